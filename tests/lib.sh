@@ -1,0 +1,52 @@
+# Shared helpers for end-to-end scripts. Source it first:
+#   . "$QL_SOURCE_DIR/tests/lib.sh"
+# Each script gets a fresh scratch directory $T (also the lock-file
+# directory, so parallel tests never refuse each other as "second copies").
+set -u
+: "${QL_BIN_DIR:?QL_BIN_DIR must name build/bin}"
+: "${QL_SOURCE_DIR:?QL_SOURCE_DIR must name the source tree}"
+T=${QL_TEST_TMP:-$(mktemp -d)}
+rm -rf "$T"; mkdir -p "$T"
+export XDG_RUNTIME_DIR="$T" TMPDIR="$T"
+export LC_ALL=C.UTF-8
+FIXTURES="$QL_SOURCE_DIR/tests"
+failures=0
+cases=0
+
+# ok NAME: count a passed case; fail NAME WHY: report and count a failure.
+ok()   { cases=$((cases + 1)); }
+fail() { cases=$((cases + 1)); failures=$((failures + 1)); echo "FAIL: $1: $2" >&2; }
+
+# run PROG ARGS... : runs build/bin/PROG with stdin from $STDIN (default
+# empty), leaves the transcript in $T/out, standard error in $T/err and the
+# exit code in $rc.
+STDIN=/dev/null
+run() {
+  local prog=$1; shift
+  "$QL_BIN_DIR/$prog" "$@" <"$STDIN" >"$T/out" 2>"$T/err"
+  rc=$?
+}
+
+# expect_rc NAME CODE: the last run ended with CODE.
+expect_rc() {
+  if [ "$rc" = "$2" ]; then ok "$1"; else fail "$1" "exit code $rc, expected $2 (stderr: $(head -c 400 "$T/err"))"; fi
+}
+
+# expect_file NAME EXPECTED ACTUAL: ACTUAL's bytes equal the text EXPECTED.
+expect_file() {
+  if diff -u <(printf '%s' "$2") "$3" >"$T/diff"; then ok "$1"; else fail "$1" "$(cat "$T/diff")"; fi
+}
+
+# expect_out NAME EXPECTED: the last transcript equals EXPECTED.
+expect_out() { expect_file "$1" "$2" "$T/out"; }
+
+# expect_grep NAME PATTERN FILE: FILE has a line matching the fixed string.
+expect_grep() {
+  if grep -qF -- "$2" "$3"; then ok "$1"; else fail "$1" "no line with '$2' in $3: $(head -c 800 "$3")"; fi
+}
+
+# finish: the script's result; call it last.
+finish() {
+  echo "$((cases - failures)) passed, $failures failed"
+  [ "$failures" = 0 ]
+}
