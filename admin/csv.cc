@@ -1,0 +1,91 @@
+#include "admin/csv.h"
+
+int CsvReader::Get() {
+  int c = in_.get();
+  if (c == '\n') ++line_;
+  return c;
+}
+
+int CsvReader::Peek() { return in_.peek(); }
+
+int CsvReader::Next(CsvRow* row, std::string* error) {
+  row->fields.clear();
+  if (Peek() == std::char_traits<char>::eof()) return 0;
+  row->line = line_;
+  std::string field;
+  bool quoted = false;     // the current field began with a quote
+  bool afterQuote = false; // the closing quote of the current field was read
+  for (;;) {
+    int c = Get();
+    if (quoted && !afterQuote) {
+      if (c == std::char_traits<char>::eof()) {
+        *error = "line " + std::to_string(row->line) + ": quoted field " +
+                 std::to_string(row->fields.size() + 1) + " is not closed";
+        return -1;
+      }
+      if (c == '"') {
+        if (Peek() == '"') {
+          Get();
+          field += '"';
+        } else {
+          afterQuote = true;
+        }
+      } else if (c == '\r' && Peek() == '\n') {
+        // CRLF inside a quoted field is one line end.
+      } else {
+        field += static_cast<char>(c);
+      }
+      continue;
+    }
+    if (c == ',' ) {
+      row->fields.push_back(std::move(field));
+      field.clear();
+      quoted = afterQuote = false;
+      continue;
+    }
+    if (c == '\r' && Peek() == '\n') continue;
+    if (c == '\n' || c == std::char_traits<char>::eof()) {
+      row->fields.push_back(std::move(field));
+      return 1;
+    }
+    if (afterQuote) {
+      *error = "line " + std::to_string(line_) + ", field " +
+               std::to_string(row->fields.size() + 1) +
+               ": text after the closing quote";
+      return -1;
+    }
+    if (c == '"') {
+      if (field.empty()) {
+        quoted = true;
+        continue;
+      }
+      *error = "line " + std::to_string(line_) + ", field " +
+               std::to_string(row->fields.size() + 1) +
+               ": quote inside an unquoted field";
+      return -1;
+    }
+    field += static_cast<char>(c);
+  }
+}
+
+std::string CsvField(std::string_view text) {
+  bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
+  for (char c : text)
+    if (c == ',' || c == '"' || c == '\n' || c == '\r') quote = true;
+  if (!quote) return std::string(text);
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+void WriteCsvRow(std::ostream& out, const std::vector<std::string>& fields) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i) out << ',';
+    out << CsvField(fields[i]);
+  }
+  out << '\n';
+}

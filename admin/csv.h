@@ -1,0 +1,40 @@
+// CSV files as QLAdmin reads and writes them (RFC 4180): fields separated by
+// commas, a field in double quotes may hold commas, quotes (doubled) and line
+// ends. Rows end with LF or CRLF; written rows end with LF. The reader keeps
+// the line number each row starts on, so errors can name it.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct CsvRow {
+  std::vector<std::string> fields;
+  int line = 0;  // line of the file on which the row starts (1-based)
+};
+
+class CsvReader {
+ public:
+  explicit CsvReader(std::istream& in) : in_(in) {}
+
+  // Reads the next row into *row. Returns 1 when a row was read, 0 at the end
+  // of the file, -1 for a malformed row (*error then says where and why; the
+  // reader should not be used further). A line end inside a quoted field is
+  // kept as "\n" whether the file used LF or CRLF.
+  int Next(CsvRow* row, std::string* error);
+
+ private:
+  int Get();
+  int Peek();
+  std::istream& in_;
+  int line_ = 1;
+};
+
+// The field as it is written: quoted when it holds a comma, a quote, a line
+// end or a leading or trailing blank (so blanks stay visible), else as is.
+std::string CsvField(std::string_view text);
+
+// One row of fields, comma-separated, ending with "\n".
+void WriteCsvRow(std::ostream& out, const std::vector<std::string>& fields);

@@ -1,0 +1,118 @@
+// One table of the dataset in its CSV form. Every table QLAdmin knows is a
+// TableCodec: it names its columns, writes all its records as rows (dump),
+// and loads a file in two steps: Prepare checks every row and gathers what
+// is to be written without touching the dataset; Store writes it. So a bad
+// row, reported with its line and column, loads nothing.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "admin/admin_dataset.h"
+#include "admin/csv.h"
+#include "lib/engine/layout/coding.h"
+
+// The rows of a CSV file after its header: cells[i] belongs to column i of
+// the codec's Columns() (or LoadOnlyColumns() after them); absent columns
+// are empty.
+struct LoadRow {
+  int line = 0;
+  std::vector<std::string> cells;
+};
+
+class TableCodec {
+ public:
+  virtual ~TableCodec() = default;
+  virtual const char* Name() const = 0;
+  // The header a dump writes, in order.
+  virtual std::vector<std::string> Columns() const = 0;
+  // Columns a file may carry that a dump does not write (profiles: source).
+  virtual std::vector<std::string> LoadOnlyColumns() const { return {}; }
+  // Columns a file must have (the key).
+  virtual std::vector<std::string> RequiredColumns() const = 0;
+  // Writes every record, one row each, in key order (header excluded).
+  virtual int Dump(const AdminContext& ctx, std::ostream& out, std::string* error) = 0;
+  // Checks all rows; on a refusal *error is "line L, column C: ..." and
+  // nothing has been written.
+  virtual int Prepare(const AdminContext& ctx, const std::vector<LoadRow>& rows,
+                      std::string* error) = 0;
+  // Writes what Prepare gathered. *stored counts the records written.
+  virtual int Store(const AdminContext& ctx, long* stored, std::string* error) = 0;
+};
+
+// All tables, in the order a dataset is best loaded.
+const std::vector<std::string>& TableNames();
+// A fresh codec for table `name`, or nullptr when there is none.
+std::unique_ptr<TableCodec> MakeTableCodec(const std::string& name);
+
+// "line L, column C: the value 'V' WHY" (the value left out when empty).
+std::string CellError(int line, const std::string& column, const std::string& value,
+                      const std::string& why);
+
+// ---- columns of fixed records -------------------------------------------
+
+// One column of a fixed record: how its text is read into the record and
+// written from it. Columns load in the codec's order, so a column may look
+// at fields that an earlier column set (custom lookups: the field number).
+struct Column {
+  std::string name;
+  std::function<bool(const AdminContext&, const std::string&, unsigned char*, std::string*)> load;
+  std::function<std::string(const AdminContext&, const unsigned char*)> dump;
+};
+
+// Text as given (to internal), refused when too long.
+Column TextColumn(const std::string& name, layout::Field f);
+// A code: like text, then normalised (upper case, no trailing blanks).
+Column CodeColumn(const std::string& name, layout::Field f);
+// One character (a letter field) or empty.
+Column LetterColumn(const std::string& name, layout::Field f);
+// Unsigned number of the field's width (1, 2 or 4 bytes); empty = 0 unless
+// `required`.
+Column NumberColumn(const std::string& name, layout::Field f, bool required = false);
+// PackedDate in the dataset's DateFormat.
+Column DateColumn(const std::string& name, layout::Field f);
+// Stored form of custom field n (text, number or date by its kind).
+bool LoadCustomValue(const AdminContext& ctx, int n, const std::string& text, char* target,
+                     std::string* why);
+std::string DumpCustomValue(const AdminContext& ctx, int n, const char* stored);
+
+// A codec for a table of fixed records whose CSV row is one record.
+struct RecordTableSpec {
+  const char* name;
+  int table;
+  int size;
+  int key;                           // the unique key dumps walk and loads replace by
+  std::vector<layout::Field> keyFields;  // the bytes of that key
+  std::vector<Column> columns;
+  size_t requiredColumns = 1;        // the first N columns must be present
+  // Fills what a loaded row leaves empty (users: screen DEFAULT).
+  std::function<void(const AdminContext&, unsigned char*)> defaults;
+  // Records whose key may repeat (activity): every row is added, none
+  // replaces another.
+  bool appendOnly = false;
+};
+
+class RecordTableCodec : public TableCodec {
+ public:
+  explicit RecordTableCodec(RecordTableSpec spec) : spec_(std::move(spec)) {}
+  const char* Name() const override { return spec_.name; }
+  std::vector<std::string> Columns() const override;
+  std::vector<std::string> RequiredColumns() const override;
+  int Dump(const AdminContext& ctx, std::ostream& out, std::string* error) override;
+  int Prepare(const AdminContext& ctx, const std::vector<LoadRow>& rows,
+              std::string* error) override;
+  int Store(const AdminContext& ctx, long* stored, std::string* error) override;
+
+ protected:
+  std::string KeyBytes(const unsigned char* rec) const;
+  RecordTableSpec spec_;
+  std::vector<std::vector<unsigned char>> records_;
+};
+
+// Walks table `table` in the order of `key` from its first record:
+// visit(record) for each; a nonzero visit result stops the walk and is
+// returned. 0 at the end, or the engine's code when a read failed.
+int WalkTable(int table, int key, int size, const std::function<int(const unsigned char*)>& visit);

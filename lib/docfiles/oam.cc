@@ -1,0 +1,141 @@
+// The OAM requests: each builds the engine's request block, sets the
+// paths-given flag as the engine expects it and reports a failure.
+#include "lib/docfiles/oam.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "lib/console/fsname.h"
+#include "lib/engine/dataset.h"
+#include "lib/engine/layout/file_status.h"
+#include "lib/profile/dates.h"
+#include "lib/report/report.h"
+
+namespace fs = layout::file_status;
+
+namespace {
+
+const char* Text(const char* s) { return s ? s : ""; }
+
+bool Given(const char* s) { return s != nullptr && s[0] != '\0'; }
+
+// A missing file, as the engine reports it for a file-information request.
+bool IsMissingFile(int rc) {
+  if (rc != kEngError) return false;
+  int detail = EngGetLastError();
+  return detail == kEngFileMissing || detail == kEngNotFound;
+}
+
+}  // namespace
+
+FileInfo FileInfoFromStatus(const unsigned char* status) {
+  FileInfo info;
+  info.size = layout::GetU32(status, fs::kSize32);
+  time_t t = static_cast<time_t>(layout::GetU32(status, fs::kModified));
+  struct tm local;
+  if (localtime_r(&t, &local) != nullptr) {
+    info.date = MakeDate(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+    info.hour = static_cast<uint16_t>(local.tm_hour);
+    info.minute = static_cast<uint16_t>(local.tm_min);
+    info.second = static_cast<uint16_t>(local.tm_sec);
+  }
+  uint16_t mode = layout::GetU16(status, fs::kMode);
+  if (mode & fs::kModeRegular)
+    info.kind = kFileKindRegular;
+  else if (mode & fs::kModeDirectory)
+    info.kind = kFileKindDirectory;
+  else
+    info.kind = kFileKindOther;
+  return info;
+}
+
+int OamCopy(DocNumber doc, uint16_t version, const char* srcLoc, const char* srcFile,
+            const char* dstLoc, const char* dstFile, int operation, Stream* err) {
+  CopyRequest req{};
+  if (srcLoc == nullptr) {
+    req = CopyRequest{dstLoc, dstFile, nullptr, nullptr, kCopyDestOnly};
+  } else if (dstLoc == nullptr) {
+    req = CopyRequest{srcLoc, srcFile, nullptr, nullptr, kCopySourceOnly};
+  } else {
+    req = CopyRequest{srcLoc, srcFile, dstLoc, dstFile, kCopyBothPaths};
+  }
+  int pathsGiven = req.direction == kCopyBothPaths ? 1 : 0;
+  int rc = EngCallOam(operation, doc, version, &req, nullptr, pathsGiven);
+  if (rc == kEngOk) return kDone;
+  LogMsg(err, "Error calling the Copy OAM.");
+  if (req.direction == kCopyBothPaths) {
+    LogMsg(err, "     Source file: %s%s", NativeCopy(srcLoc), NativeCopy(Text(srcFile)));
+    LogMsg(err, "     Dest.  file: %s%s", NativeCopy(dstLoc), NativeCopy(Text(dstFile)));
+  } else {
+    LogMsg(err, "     Profile: %lu  Direction: %d", static_cast<unsigned long>(doc),
+           static_cast<int>(req.direction));
+    LogMsg(err, "     File: %s%s", NativeCopy(Text(req.srcLocation)),
+           NativeCopy(Text(req.srcFile)));
+  }
+  ReportEngError(rc, err);
+  return kFailed;
+}
+
+int OamDelete(DocNumber doc, uint16_t version, const char* loc, const char* file,
+              Stream* err) {
+  OamPathPair pair{loc, file};
+  int rc = EngCallOam(kOamDelete, doc, version, &pair, nullptr, loc != nullptr ? 1 : 0);
+  if (rc == kEngOk) return kDone;
+  LogMsg(err, "Error deleting file %s%s using OAM.", NativeCopy(Text(loc)),
+         NativeCopy(Text(file)));
+  ReportEngError(rc, err);
+  return kFailed;
+}
+
+int OamFileInfo(DocNumber doc, uint16_t version, const char* loc, const char* file,
+                FileInfo* out, Stream* err) {
+  FileStatusBlock block{};
+  block.location = loc;
+  block.file = file;
+  int operation = (loc != nullptr && file == nullptr) ? kOamDirInfo : kOamFileInfo;
+  int rc = EngCallOam(operation, doc, version, &block, nullptr, loc != nullptr ? 1 : 0);
+  if (rc == kEngOk) {
+    if (out != nullptr) *out = FileInfoFromStatus(block.stat);
+    return kDone;
+  }
+  if (IsMissingFile(rc)) return kFailed;
+  LogMsg(err, "Error Getting File information using OAM.");
+  ReportEngError(rc, err);
+  return kWarning;
+}
+
+int OamMakeDir(DocNumber doc, uint16_t version, const char* loc, Stream* err) {
+  OamPathPair pair{loc, nullptr};
+  int rc = EngCallOam(kOamMakeDir, doc, version, &pair, nullptr, Given(loc) ? 1 : 0);
+  if (rc == kEngOk) return kDone;
+  LogMsg(err, "Error creating directory %s using OAM.", NativeCopy(Text(loc)));
+  ReportEngError(rc, err);
+  return kFailed;
+}
+
+int LocalFileInfo(const char* path, FileInfo* out) {
+  struct stat st;
+  if (path == nullptr || stat(FileSystemName(path), &st) != 0) return kFailed;
+  if (out == nullptr) return kDone;
+  // The same 30-byte block the OAM fills, so that both go through one
+  // conversion.
+  unsigned char status[fs::kSize] = {};
+  layout::PutU16(status, fs::kDevice, static_cast<uint16_t>(st.st_dev));
+  layout::PutU16(status, fs::kInode, static_cast<uint16_t>(st.st_ino));
+  uint16_t mode = S_ISREG(st.st_mode) ? fs::kModeRegular
+                  : S_ISDIR(st.st_mode) ? fs::kModeDirectory
+                                        : 0;
+  layout::PutU16(status, fs::kMode, static_cast<uint16_t>(mode | (st.st_mode & 0777)));
+  layout::PutU16(status, fs::kLinks, static_cast<uint16_t>(st.st_nlink));
+  layout::PutU16(status, fs::kUser, static_cast<uint16_t>(st.st_uid));
+  layout::PutU16(status, fs::kGroup, static_cast<uint16_t>(st.st_gid));
+  layout::PutU16(status, fs::kRawDevice, static_cast<uint16_t>(st.st_rdev));
+  layout::PutU32(status, fs::kSize32, static_cast<uint32_t>(st.st_size));
+  layout::PutU32(status, fs::kAccess, static_cast<uint32_t>(st.st_atime));
+  layout::PutU32(status, fs::kModified, static_cast<uint32_t>(st.st_mtime));
+  layout::PutU32(status, fs::kChanged, static_cast<uint32_t>(st.st_ctime));
+  *out = FileInfoFromStatus(status);
+  return kDone;
+}

@@ -1,0 +1,208 @@
+// ExpandDocumentList: each item of the list in turn, as document numbers
+// for the caller's routine.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lib/doclist/doclist.h"
+#include "lib/doclist/doclist_internal.h"
+#include "lib/engine/dataset.h"
+#include "lib/engine/layout/user.h"
+#include "lib/engine/qlwin.h"
+#include "lib/report/report.h"
+
+namespace lp = layout::profile;
+
+namespace {
+
+struct Walk {
+  DocumentRoutine routine;
+  void* context;
+  Stream* err;
+  bool handed = false;  // a document went to the routine
+
+  int Call(DocNumber doc) {
+    handed = true;
+    return routine(doc, context);
+  }
+};
+
+DocNumber DocOf(const ProfileRecord& r) { return ProfileDocNumber(r); }
+
+// a-b, a- and -b: batches of at most 100 numbers, each collected before the
+// routine sees any of them, so that the routine may write profiles.
+int ExpandRange(Walk& walk, const char* item) {
+  const char* dash = std::strchr(item, '-');
+  DocNumber first = ReadDocNumber(item);
+  DocNumber last = ReadDocNumber(dash + 1);
+  if (last == 0) last = 0xFFFFFFFFu;
+  if (first > last) {
+    FilePrintf(walk.err, "Invalid Range. %s\n", item);
+    return 0;
+  }
+  DocNumber batch[kRangeBatch];
+  bool more = true;
+  int rc = 0;
+  while (more && rc == 0) {
+    ProfileRecord record{};
+    SetProfileDocNumber(record, first);
+    int read = EngGetEqual(kTabProfile, 1, record.bytes);
+    if (read != 0) read = EngGetGreater(kTabProfile, record.bytes);
+    int count = 0;
+    while (read == 0 && DocOf(record) <= last && count < kRangeBatch) {
+      batch[count++] = DocOf(record);
+      read = EngGetNext(kTabProfile, 1, record.bytes);
+    }
+    more = read == 0 && DocOf(record) <= last && count > 0;
+    if (more) first = DocOf(record);
+    for (int i = 0; i < count && rc == 0; ++i) rc = walk.Call(batch[i]);
+  }
+  return rc;
+}
+
+// A file of document numbers: the first number of each line.
+int ExpandFile(Walk& walk, const char* name) {
+  Stream* file = OpenLog(name, "r", "Document List", kOpenReport, walk.err);
+  if (file == nullptr) return 0;
+  std::FILE* in = StreamFile(file);
+  char line[kDocListLineMax + 2];
+  int rc = 0;
+  while (rc == 0 && std::fgets(line, sizeof line, in) != nullptr) {
+    size_t len = std::strlen(line);
+    if (len > 0 && line[len - 1] != '\n' && !std::feof(in)) {
+      // Only the first 255 characters of a line count: the rest of a longer
+      // line is passed over, not read as a line of its own.
+      int c;
+      while ((c = std::fgetc(in)) != EOF && c != '\n') {
+      }
+    }
+    const char* p = line;
+    while (*p != '\0' && !(*p >= '0' && *p <= '9')) ++p;
+    rc = walk.Call(ReadDocNumber(p));
+  }
+  CloseLog(file);
+  return rc;
+}
+
+// A QuickSeek string, joined over the following items until its
+// parentheses balance. *next is the index of the last item consumed.
+int ExpandSearch(Walk& walk, const char* const* items, int* next) {
+  int i = *next;
+  std::string text;
+  int balance = 0;
+  for (;;) {
+    const char* item = items[i];
+    if (!text.empty()) text.push_back(' ');
+    text += item;
+    for (const char* p = item; *p != '\0'; ++p) balance += (*p == '(') - (*p == ')');
+    if (balance <= 0 || items[i + 1] == nullptr || items[i + 1][0] == '\0') break;
+    ++i;
+  }
+  *next = i;
+  if (balance > 0) {
+    LogMsg(walk.err, "ERROR: QuickSeek string missing close parentheses.  %s", text.c_str());
+    return kListItemRefused;
+  }
+  size_t chars = 0;
+  for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+  if (chars >= static_cast<size_t>(kSearchTextMax)) {
+    LogMsg(walk.err, "ERROR: Search string too long. %s", text.c_str());
+    return kListItemRefused;
+  }
+  char internal[4 * kSearchTextMax + 1];
+  std::strncpy(internal, text.c_str(), sizeof internal - 1);
+  internal[sizeof internal - 1] = '\0';
+  ConvertText(kToInternal, internal, sizeof internal);
+
+  int hits = 0;
+  uint32_t* list = nullptr;
+  int rc = EngSearch(0, &hits, kSearchMaxHits, &list, internal);
+  if (rc != 0) {
+    LogMsg(walk.err, "Error searching for %s", text.c_str());
+    ReportEngError(rc, walk.err);
+    return 0;
+  }
+  for (int h = 0; h < hits; ++h) walk.Call(list[h]);
+  if (hits > 0) {
+    rc = EngFreeSearch(&list);
+    if (rc != 0) {
+      LogMsg(walk.err, "Error Freeing Search Results.");
+      ReportEngError(rc, walk.err);
+    }
+  }
+  return 0;
+}
+
+bool ProfileExists(DocNumber doc) {
+  ProfileRecord record{};
+  SetProfileDocNumber(record, doc);
+  return EngGetEqual(kTabProfile, 1, record.bytes) == 0;
+}
+
+// WL: the 20 entries of the user's WorkList that have a profile.
+int ExpandWorkList(Walk& walk, const char* userCode) {
+  unsigned char user[layout::user::kSize] = {};
+  layout::PutText(user, layout::user::kCode, userCode != nullptr ? userCode : "");
+  EngNormalizeKey(layout::FieldPtr(user, layout::user::kCode));
+  int rc = EngGetEqual(kTabUser, 1, user);
+  if (rc != 0) {
+    FilePrintf(walk.err, "Error in finding user %s\n", NativeCopy(userCode));
+    ReportEngError(rc, walk.err);
+    return 0;
+  }
+  DocNumber entries[kWorkListEntries];
+  for (int i = 0; i < kWorkListEntries; ++i) entries[i] = layout::GetU32(user, layout::user::WorkList(i));
+  int result = 0;
+  for (DocNumber doc : entries) {
+    if (doc == 0 || !ProfileExists(doc)) continue;
+    result = walk.Call(doc);
+  }
+  return result;
+}
+
+// CD n: every document of n's compound (or n alone when it has none).
+int ExpandCompound(Walk& walk, const char* numberText) {
+  DocNumber doc = ReadDocNumber(numberText);
+  ProfileRecord record{};
+  SetProfileDocNumber(record, doc);
+  if (EngGetEqual(kTabProfile, 1, record.bytes) != 0) return 0;
+  DocNumber compound = ProfileCompoundNumber(record);
+  if (compound == 0) return walk.Call(doc);
+
+  // The members are collected first: the routine reads (and may write or
+  // delete) profiles, which moves the table's cursor.
+  std::vector<DocNumber> members;
+  ProfileRecord probe{};
+  layout::PutU32(probe.bytes, lp::kCompoundNumber, compound);
+  int read = EngGetEqual(kTabProfile, 2, probe.bytes);
+  while (read == 0 && ProfileCompoundNumber(probe) == compound) {
+    members.push_back(ProfileDocNumber(probe));
+    read = EngGetNext(kTabProfile, 2, probe.bytes);
+  }
+  int result = 0;
+  for (DocNumber member : members) result = walk.Call(member);
+  return result;
+}
+
+bool AtEnd(const char* item) { return item == nullptr || item[0] == '\0'; }
+
+}  // namespace
+
+int ExpandDocumentList(const char* const* items, DocumentRoutine routine, void* context,
+                       const char* userCode, Stream* err) {
+  Walk walk{routine, context, err};
+  int result = 0;
+  for (int i = 0; items != nullptr && !AtEnd(items[i]); ++i) {
+    const char* item = items[i];
+    switch (ClassifyDocListItem(item)) {
+      case DocListItemKind::Search: result = ExpandSearch(walk, items, &i); break;
+      case DocListItemKind::WorkList: result = ExpandWorkList(walk, userCode); break;
+      case DocListItemKind::Compound: result = ExpandCompound(walk, item + 2); break;
+      case DocListItemKind::File: result = ExpandFile(walk, item); break;
+      case DocListItemKind::Range: result = ExpandRange(walk, item); break;
+      case DocListItemKind::Number: result = walk.Call(ReadDocNumber(item)); break;
+    }
+    if (result != 0) break;
+  }
+  return walk.handed ? result : NoDocuments;
+}

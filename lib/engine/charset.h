@@ -1,0 +1,33 @@
+// Conversion between the native character set (what is typed, shown and
+// logged: the locale's, UTF-8) and the internal one (what records, keys and
+// the engine hold: Windows-1252), through the engine's EngConvertText.
+#pragma once
+
+#include <cstddef>
+
+constexpr int kToInternal = 1;  // EngConvertText direction: native -> internal
+constexpr int kToNative = 2;    // EngConvertText direction: internal -> native
+
+// Converts each listed text in place; the list ends at the first nullptr
+// (so an absent text ends it early, as ConnectDataset relies on).
+// To internal a text never grows. To native it may need more bytes than it
+// has; since the buffer size is unknown here, the result is cut (at a
+// character boundary) to the length the text had. Use ConvertText when the
+// buffer size is known.
+void ConvertStrings(int direction, ...) __attribute__((sentinel));
+
+// Converts text in place within a buffer of `capacity` bytes; the result is
+// cut at a character boundary to capacity - 1 bytes and always terminated.
+// A character with no form in the target becomes '?'. Returns text.
+char* ConvertText(int direction, char* text, std::size_t capacity);
+
+// Values passed to NativeCopy must be shorter than this many characters.
+constexpr std::size_t kNativeCopyChars = 140;
+
+// A native copy of an internal text (at most kNativeCopyChars - 1
+// characters of it), in a program-wide display buffer that later calls
+// reuse. The buffer holds every character in full, even when its native form
+// takes several bytes. Results of the last four calls stay valid, so one
+// message may carry a few; never keep the pointer beyond the message.
+// nullptr gives "".
+const char* NativeCopy(const char* text);

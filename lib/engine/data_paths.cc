@@ -1,0 +1,132 @@
+// Finding the dataset path (the datapath file beside the program) and the
+// strings file (given, beside the program, current directory, PATH).
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "lib/console/console.h"
+#include "lib/engine/dataset.h"
+#include "lib/engine/program_dir.h"
+#include "lib/report/report.h"
+
+namespace {
+
+// Copies text into out (kDatasetPathSize bytes) when it fits whole.
+bool CopyPath(char* out, const std::string& text) {
+  if (text.size() >= kDatasetPathSize) return false;
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return true;
+}
+
+std::string Join(const std::string& dir, const char* name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// Length of the valid UTF-8 sequence that ends text[0..len), 0 when the
+// text does not end in one (a cut or stray byte).
+std::size_t TrailingUtf8Length(const unsigned char* text, std::size_t len) {
+  std::size_t cont = 0;
+  while (cont < len && cont < 3 && (text[len - 1 - cont] & 0xC0) == 0x80) ++cont;
+  if (cont == len) return 0;
+  unsigned char lead = text[len - 1 - cont];
+  std::size_t need = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (lead >= 0xF5) need = 0;
+  return need == cont + 1 ? need : 0;
+}
+
+// The datapath file's text, ended: trailing control characters (a line end,
+// ^Z) and bytes that do not end a well-formed native character are removed;
+// trailing blanks and characters such as é stay.
+void TrimDataPath(char* path) {
+  auto* p = reinterpret_cast<unsigned char*>(path);
+  std::size_t len = std::strlen(path);
+  while (len > 0) {
+    unsigned char c = p[len - 1];
+    if (c < 32 || c == 127) {
+      --len;
+    } else if (c >= 0x80 && TrailingUtf8Length(p, len) == 0) {
+      --len;
+    } else {
+      break;
+    }
+  }
+  path[len] = '\0';
+}
+
+}  // namespace
+
+void FindDataPath(const char* program_path, char* data_path) {
+  data_path[0] = '\0';
+  std::string dir = ProgramDirectory(program_path);
+  std::string name = Join(dir, kDataPathFileName);
+  if (std::FILE* f = std::fopen(FileSystemName(name.c_str()), "r")) {
+    // The first line, at most 139 bytes.
+    if (std::fgets(data_path, static_cast<int>(kDatasetPathSize), f) == nullptr) {
+      data_path[0] = '\0';
+    }
+    std::fclose(f);
+  }
+  TrimDataPath(data_path);
+  if (data_path[0] == '\0') {
+    PrintMsg(
+        "/data switch was not specified and could not find the file 'datapath'\n in the "
+        "directory %s\n",
+        dir.c_str());
+    ExitProgram(kExitNoDataset);
+  }
+}
+
+int FindOnPath(char* out, const char* name) {
+  out[0] = '\0';
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) != nullptr) {
+    std::string here = Join(cwd, name);
+    if (FileExists(here.c_str()) && CopyPath(out, here)) return kDone;
+  }
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return kFailed;
+  std::string dirs(path);
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    // An empty PATH entry means the current directory, looked at already.
+    if (!dir.empty()) {
+      std::string candidate = Join(dir, name);
+      if (FileExists(candidate.c_str()) && CopyPath(out, candidate)) return kDone;
+    }
+    start = end + 1;
+  }
+  out[0] = '\0';
+  return kFailed;
+}
+
+void FindStrings(const char* program_path, char* strings_path) {
+  if (strings_path[0] != '\0') {
+    const char* slash = std::strrchr(strings_path, '/');
+    const char* last = slash != nullptr ? slash + 1 : strings_path;
+    if (strcasecmp(last, kStringsFileName) != 0) {
+      std::string full = Join(strings_path, kStringsFileName);
+      if (!CopyPath(strings_path, full)) {
+        FatalMsg(kExitNoString, StdErr, "ERROR: Couldn't find QL strings file (%s).\n",
+                 full.c_str());
+      }
+    }
+    if (!FileExists(strings_path)) {
+      FatalMsg(kExitNoString, StdErr, "ERROR: Couldn't find QL strings file (%s).\n",
+               strings_path);
+    }
+    return;
+  }
+  std::string beside = Join(ProgramDirectory(program_path), kStringsFileName);
+  if (FileExists(beside.c_str()) && CopyPath(strings_path, beside)) return;
+  if (FindOnPath(strings_path, kStringsFileName) == kDone) return;
+  FatalMsg(kExitNoString, StdErr, "ERROR: Couldn't find QL strings file (%s).\n", strings_path);
+}

@@ -1,0 +1,148 @@
+// Opening and closing the dataset, its control record, profiles by number and
+// a user's screen definition; the group-commit wiring of a connected program.
+#include "lib/engine/dataset.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "lib/console/console.h"
+#include "lib/engine/held_logs.h"
+#include "lib/engine/layout/profile.h"
+#include "lib/engine/layout/screen.h"
+#include "lib/engine/layout/user.h"
+#include "lib/engine/qlwin.h"
+#include "lib/report/report.h"
+
+namespace {
+
+unsigned char* g_control = nullptr;
+bool g_wired = false;
+
+// The console is about to block for the user: whatever was written must be
+// in the dataset (and its log lines on disk) before the user is asked.
+void CommitBeforeWait(void*) { CommitAndReleaseLogs(); }
+
+// The last exit handler (registered before the program's own): commits what
+// the program's handlers left and writes out what logs are still held.
+void CommitAtExit(void*) { CommitAndReleaseLogs(); }
+
+void WireGroupCommit() {
+  if (g_wired) return;
+  g_wired = true;
+  SetWaitHook(CommitBeforeWait, nullptr);
+  AddExitHandler(CommitAtExit, nullptr);
+}
+
+}  // namespace
+
+void ConnectDataset(const char* program_path, char* data_path, char* strings_path,
+                    char* personal_strings_path, bool* open_indicator, char* user_name) {
+  if (data_path[0] == '\0') FindDataPath(program_path, data_path);
+  FindStrings(program_path, strings_path);
+  ConvertStrings(kToInternal, data_path, strings_path, personal_strings_path, nullptr);
+  if (user_name != nullptr) ConvertText(kToInternal, user_name, kDatasetPathSize);
+  WireGroupCommit();
+  if (open_indicator != nullptr) {
+    OpenDataset(data_path, open_indicator, strings_path, personal_strings_path, user_name,
+                kHowFatal, StdErr);
+  }
+}
+
+int OpenDataset(const char* data_path, bool* open_indicator, const char* strings_path,
+                const char* personal_strings_path, const char* user_name, int how,
+                Stream* stream) {
+  errno = 0;
+  int rc = EngOpenDataset(data_path, strings_path, personal_strings_path, user_name);
+  if (rc == 0) {
+    if (open_indicator != nullptr) *open_indicator = true;
+    return kDone;
+  }
+  LogMsg(stream, "ERROR: trying to open dataset %s", NativeCopy(data_path));
+  LogMsg(stream, "       QL string file was %s.", NativeCopy(strings_path));
+  if (personal_strings_path != nullptr) {
+    LogMsg(stream, "       Personal string file was %s.", NativeCopy(personal_strings_path));
+  }
+  if (user_name != nullptr && user_name[0] != '\0') {
+    LogMsg(stream, "       User name was %s.", NativeCopy(user_name));
+  }
+  ReportEngError(rc, stream);
+  if (how == kHowFatal) ExitProgram(kExitNoDataset);
+  return kFailed;
+}
+
+int CloseDataset(bool* open_indicator, int how, Stream* stream) {
+  std::free(g_control);
+  g_control = nullptr;
+  int rc = EngCloseDataset();
+  if (open_indicator != nullptr) *open_indicator = false;
+  if (rc == 0) return kDone;
+  LogMsg(stream, "Error closing the dataset.");
+  ReportEngError(rc, stream);
+  if (how == kHowFatal) ExitProgram(kExitDatasetClose);
+  return kFailed;
+}
+
+int EndDataset(bool* open_indicator) {
+  if (open_indicator != nullptr && *open_indicator) {
+    CloseDataset(open_indicator, kHowReport, StdErr);
+  }
+  return EngShutdown(2);
+}
+
+const unsigned char* ReadControl() {
+  if (g_control != nullptr) return g_control;
+  auto* buffer = static_cast<unsigned char*>(std::calloc(1, kControlSize));
+  if (buffer == nullptr) {
+    FatalMsg(kExitNoMemory, StdErr, "Out of memory.  Can't Read Control file.\n");
+  }
+  int rc = EngReadControl(buffer);
+  if (rc != 0) {
+    std::free(buffer);
+    LogMsg(StdErr, "ERROR: Can't read control file.\n");
+    ReportEngError(rc, StdErr);
+    ExitProgram(kExitFatal);
+  }
+  g_control = buffer;
+  return g_control;
+}
+
+int ReadProfile(uint32_t number, void* profile, Stream* stream) {
+  std::memset(profile, 0, layout::profile::kSize);
+  layout::PutU32(profile, layout::profile::kDocNumber, number);
+  int rc = EngGetEqual(kTabProfile, 1, profile);
+  if (rc == 0) return kDone;
+  if (stream != nullptr) {
+    LogMsg(stream, "Error reading profile for document %lu.", static_cast<unsigned long>(number));
+    ReportEngError(rc, stream);
+  }
+  std::memset(profile, 0, layout::profile::kSize);
+  return kFailed;
+}
+
+int FindUserScreen(const char* user_code, void* screen, Stream* stream) {
+  unsigned char user[layout::user::kSize] = {};
+  layout::PutText(user, layout::user::kCode, user_code);
+  EngNormalizeKey(layout::FieldPtr(user, layout::user::kCode));
+  int rc = EngGetEqual(kTabUser, 1, user);
+  if (rc != 0) {
+    if (stream != nullptr) {
+      LogMsg(stream, "Could not find user %s.", NativeCopy(user_code));
+      ReportEngError(rc, stream);
+    }
+    return kFailed;
+  }
+  char code[layout::user::kScreen.width];
+  layout::GetText(user, layout::user::kScreen, code, sizeof code);
+  std::memset(screen, 0, layout::screen::kSize);
+  layout::PutText(screen, layout::screen::kCode, code);
+  rc = EngGetEqual(kTabScreen, 1, screen);
+  if (rc != 0) {
+    if (stream != nullptr) {
+      LogMsg(stream, "Could not find the screen definition %s.", NativeCopy(code));
+      ReportEngError(rc, stream);
+    }
+    return kFailed;
+  }
+  return kDone;
+}

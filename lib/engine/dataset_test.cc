@@ -1,0 +1,227 @@
+// Opening, closing, the control record, profiles and screens over a real
+// dataset; the failure table's messages and exit codes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "lib/engine/connection_test_support.h"
+#include "lib/engine/dataset.h"
+
+namespace {
+
+using conntest::RunChild;
+using conntest::ScratchDir;
+
+class DatasetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    conntest::MakeDataset(dir_);
+    ds_ = dir_ / "ds";
+    strings_ = dir_ / "QUILLON.CTX";
+    out_ = conntest::OpenTextStream(dir_ / "messages.txt");
+  }
+  void TearDown() override {
+    if (open_) CloseDataset(&open_, kHowReport, nullptr);
+    CloseStream(out_);
+  }
+  void Open() { ASSERT_EQ(OpenDataset(ds_.c_str(), &open_, strings_.c_str(), nullptr, nullptr,
+                                      kHowReport, out_), 0); }
+  std::string Messages() { return conntest::StreamText(out_); }
+
+  ScratchDir dir_;
+  std::string ds_, strings_;
+  Stream* out_ = nullptr;
+  bool open_ = false;
+};
+
+TEST_F(DatasetTest, OpenSetsTheIndicatorCloseClearsIt) {
+  Open();
+  EXPECT_TRUE(open_);
+  EXPECT_EQ(CloseDataset(&open_, kHowReport, out_), 0);
+  EXPECT_FALSE(open_);
+  EXPECT_EQ(Messages(), "");
+}
+
+TEST_F(DatasetTest, OpenFailureReportsEveryDetailLineAndReturns200) {
+  std::string missing = dir_ / "nothing";
+  EXPECT_EQ(OpenDataset(missing.c_str(), &open_, strings_.c_str(), "pers.ctx", "SMITH",
+                        kHowReport, out_),
+            200);
+  EXPECT_FALSE(open_);
+  EXPECT_EQ(Messages(), "ERROR: trying to open dataset " + missing + "\n" +
+                            "       QL string file was " + strings_ + ".\n" +
+                            "       Personal string file was pers.ctx.\n" +
+                            "       User name was SMITH.\n" +
+                            "  Error: (-1, -108) File does not exist\n");
+}
+
+TEST_F(DatasetTest, OpenFailureLeavesOutAbsentPersonalFileAndEmptyUser) {
+  std::string missing = dir_ / "nothing";
+  EXPECT_EQ(OpenDataset(missing.c_str(), &open_, strings_.c_str(), nullptr, "", kHowReport, out_),
+            200);
+  EXPECT_EQ(Messages().find("Personal"), std::string::npos);
+  EXPECT_EQ(Messages().find("User name"), std::string::npos);
+}
+
+TEST_F(DatasetTest, OpenFailureWithHow3EndsTheRunWithCode8) {
+  std::string missing = dir_ / "nothing";
+  auto r = RunChild([&] {
+    bool open = false;
+    OpenDataset(missing.c_str(), &open, strings_.c_str(), nullptr, "JONES", kHowFatal, StdErr);
+  });
+  EXPECT_EQ(r.code, 8);
+  EXPECT_NE(r.output.find("ERROR: trying to open dataset " + missing), std::string::npos)
+      << r.output;
+}
+
+TEST_F(DatasetTest, UnknownUserDoesNotOpenTheDataset) {
+  EXPECT_EQ(OpenDataset(ds_.c_str(), &open_, strings_.c_str(), nullptr, "NOBODY", kHowReport,
+                        out_),
+            200);
+  EXPECT_FALSE(open_);
+  EXPECT_NE(Messages().find("       User name was NOBODY.\n  Error: (-1, -101) Record not found\n"),
+            std::string::npos)
+      << Messages();
+}
+
+TEST_F(DatasetTest, CloseFailureReportsAndWithHow3EndsTheRunWithCode7) {
+  bool open = true;  // claims open, but nothing is
+  EXPECT_EQ(CloseDataset(&open, kHowReport, out_), 200);
+  EXPECT_EQ(Messages(), "Error closing the dataset.\n  Error: (-1, -112) File not open\n");
+  auto r = RunChild([] {
+    bool open = true;
+    CloseDataset(&open, kHowFatal, StdErr);
+  });
+  EXPECT_EQ(r.code, 7);
+  EXPECT_NE(r.output.find("Error closing the dataset."), std::string::npos) << r.output;
+}
+
+TEST_F(DatasetTest, EndDatasetClosesOnlyAnOpenDataset) {
+  Open();
+  EXPECT_EQ(EndDataset(&open_), 0);
+  EXPECT_FALSE(open_);
+  // Nothing open any more: no close attempt, no message.
+  EXPECT_EQ(EndDataset(&open_), 0);
+  EXPECT_EQ(EndDataset(nullptr), 0);
+  EXPECT_EQ(Messages(), "");
+}
+
+TEST_F(DatasetTest, ReadControlReadsOnceUntilTheDatasetCloses) {
+  Open();
+  const unsigned char* first = ReadControl();
+  EXPECT_TRUE(layout::TextIs(first, layout::control::kDatasetCode, "DEMO"));
+  // Change the stored record: the cached copy stays.
+  unsigned char changed[kControlSize];
+  std::memcpy(changed, first, kControlSize);
+  layout::PutText(changed, layout::control::kDatasetCode, "OTHER");
+  ASSERT_EQ(EngWriteControl(changed), 0);
+  const unsigned char* second = ReadControl();
+  EXPECT_EQ(second, first);
+  EXPECT_TRUE(layout::TextIs(second, layout::control::kDatasetCode, "DEMO"));
+  // After a close the next run of reads sees the new record.
+  ASSERT_EQ(CloseDataset(&open_, kHowReport, out_), 0);
+  Open();
+  EXPECT_TRUE(layout::TextIs(ReadControl(), layout::control::kDatasetCode, "OTHER"));
+}
+
+TEST_F(DatasetTest, ReadControlFailureEndsTheRunWithCode9) {
+  auto r = RunChild([] { ReadControl(); });  // no dataset open
+  EXPECT_EQ(r.code, 9);
+  EXPECT_NE(r.output.find("ERROR: Can't read control file."), std::string::npos) << r.output;
+}
+
+TEST_F(DatasetTest, ReadProfileFoundAndNotFound) {
+  Open();
+  unsigned char profile[layout::profile::kSize];
+  EXPECT_EQ(ReadProfile(100, profile, out_), 0);
+  EXPECT_EQ(layout::GetU32(profile, layout::profile::kDocNumber), 100u);
+  EXPECT_TRUE(layout::TextIs(profile, layout::profile::kName, "First"));
+
+  std::memset(profile, 0x55, sizeof profile);
+  EXPECT_EQ(ReadProfile(4000000000u, profile, out_), 200);
+  EXPECT_EQ(Messages(),
+            "Error reading profile for document 4000000000.\n"
+            "  Error: (-1, -101) Record not found\n");
+  unsigned char zeros[layout::profile::kSize] = {};
+  EXPECT_EQ(std::memcmp(profile, zeros, sizeof zeros), 0);
+  // Without a stream: silent.
+  EXPECT_EQ(ReadProfile(7, profile, nullptr), 200);
+  EXPECT_EQ(Messages().find("document 7"), std::string::npos);
+}
+
+TEST_F(DatasetTest, FindUserScreenReadsTheUsersScreenDefinition) {
+  Open();
+  unsigned char screen[layout::screen::kSize];
+  // Codes are normalised before the lookup.
+  char code[] = "jones ";
+  EXPECT_EQ(FindUserScreen(code, screen, out_), 0);
+  EXPECT_TRUE(layout::TextIs(screen, layout::screen::kCode, "MAIN"));
+  EXPECT_EQ(screen[layout::screen::kLayoutTable.offset], 7);
+  EXPECT_EQ(Messages(), "");
+}
+
+TEST_F(DatasetTest, FindUserScreenFailures) {
+  Open();
+  unsigned char screen[layout::screen::kSize];
+  EXPECT_EQ(FindUserScreen("SM\xC9TH", screen, out_), 200);
+  EXPECT_EQ(FindUserScreen("LOST", screen, out_), 200);
+  EXPECT_EQ(FindUserScreen("SMITH", screen, nullptr), 200);
+  EXPECT_EQ(Messages(),
+            "Could not find user SM\xC3\x89TH.\n"
+            "  Error: (-1, -101) Record not found\n"
+            "Could not find the screen definition NOSUCH.\n"
+            "  Error: (-1, -101) Record not found\n");
+}
+
+TEST_F(DatasetTest, ConnectDatasetFindsPathAndStringsBesideTheProgram) {
+  conntest::WriteFile(dir_ / "bin/datapath", ds_ + "\n");
+  conntest::WriteFile(dir_ / "bin/QUILLON.CTX", conntest::kTestStrings);
+  std::string program = dir_ / "bin/QLChgPro";
+  char data[kDatasetPathSize] = "";
+  char strs[kDatasetPathSize] = "";
+  char user[kDatasetPathSize] = "jones";
+  ConnectDataset(program.c_str(), data, strs, nullptr, &open_, user);
+  EXPECT_TRUE(open_);
+  EXPECT_EQ(std::string(data), ds_);
+  EXPECT_EQ(std::string(strs), dir_ / "bin/QUILLON.CTX");
+  char out[81];
+  EXPECT_STREQ(GetStr(5, 0, out, sizeof out, nullptr, StdErr), "Document Type");
+}
+
+TEST_F(DatasetTest, ConnectDatasetConvertsTheGivenTextsToInternal) {
+  // A dataset directory with a native name: the engine gets it internal.
+  std::string native_dir = dir_ / "caf\xC3\xA9";
+  ASSERT_EQ(EngCreateDataset(native_dir.c_str(), nullptr), 0);
+  char data[kDatasetPathSize];
+  std::snprintf(data, sizeof data, "%s", native_dir.c_str());
+  char strs[kDatasetPathSize];
+  std::snprintf(strs, sizeof strs, "%s", dir_.path().c_str());
+  ConnectDataset("/nowhere/QLMove", data, strs, nullptr, &open_, nullptr);
+  EXPECT_TRUE(open_);
+  EXPECT_EQ(std::string(data), dir_ / "caf\xE9");
+}
+
+TEST(FileHandles, ReleaseWithoutRequestEndsTheRunWithCode7) {
+  auto r = RunChild([] { ReleaseHandle(); });
+  EXPECT_EQ(r.code, 7);
+  EXPECT_NE(r.output.find("ReleaseHandle() - error releasing a file handle back to Quillon."),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("  Error: (-1, -3) Invalid parameter"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Program aborted."), std::string::npos) << r.output;
+}
+
+TEST(FileHandles, RequestingBeyondTheEnginesLimitEndsTheRunWithCode7) {
+  auto r = RunChild([] {
+    for (int i = 0; i < 100000; ++i) RequestHandle();
+  });
+  EXPECT_EQ(r.code, 7);
+  EXPECT_NE(r.output.find("RequestHandle() - error Requesting a file handle."),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("  Error: (-1, -109) Max files exceeded"), std::string::npos)
+      << r.output;
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// Engine calls for dataset administration (QLAdmin), beyond the ordinal table.
+// Same result convention as qlwin.h: 0, or -1 with the detail in
+// EngGetLastError() (texts of -22 in EngGetErrorText).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Creates a new dataset in directory dir (created when missing; it must not
+// hold a dataset.db already: -1/-105): dataset.db with every engine table,
+// the storage root dir/storage, and the control record (395 bytes, or a
+// zero record when control is null). Does not open it.
+int EngCreateDataset(const char* dir, const void* control);
+
+// Engine settings of the open dataset, by name (text values):
+//   storage_root   directory of the document files; relative to the dataset
+//                  directory unless absolute. Default "storage".
+//   location_rule  path rule for Location (syntax: the storage notes). Default "".
+//   file_rule      path rule for File. Default "".
+//   commit         "group" (default): writes gathered into groups;
+//                  "operation": every write operation commits on its own.
+//   synchronous    "NORMAL" (default) or "FULL" (survives power loss).
+//   group_writes   writes per group, 1..100000, default 1000.
+//   group_ms       longest age of a group in milliseconds, default 250.
+// EngGetSetting copies the value (or the default) into out; -1/-3 for an
+// unknown name. EngSetSetting checks the value (-1/-3 when it is not valid)
+// and stores it; commit and synchronous take effect at once.
+int EngGetSetting(const char* name, char* out, size_t size);
+int EngSetSetting(const char* name, const char* value);
+
+// Replaces the control record of the open dataset (395 bytes).
+int EngWriteControl(const void* control);
+
+// Inserts a record exactly as given, without the engine's side effects (no
+// activity record is written; a profile still advances the document-number
+// counter past its number). For loading history: activity records keep
+// their user and time. -1/-105 on a duplicate key.
+int EngRawInsert(int table, const void* record);
+
+// Stores a comment without edit lock and without an activity record
+// (loading). The profile need not exist yet.
+int EngRawPutComment(uint32_t doc, const char* text);
+// The first comment of a document number greater than after: *doc and the
+// text (cut to size - 1). 0, or -1/-102 when there is none (dumping).
+int EngNextComment(uint32_t after, uint32_t* doc, char* text, size_t size);
+
+// Integrity check of the open dataset: the database's own check, every key
+// column against its record, record sizes. report(ctx, text) is called once
+// per problem found (native text). Returns the number of problems (0 =
+// clean), or -1 with a detail when the check could not run.
+int EngCheckDataset(void (*report)(void* ctx, const char* text), void* ctx);
+
+// Number of records in a table (-1 with a detail on failure).
+long EngCountRecords(int table);

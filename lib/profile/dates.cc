@@ -1,0 +1,228 @@
+// Packed dates: day numbers, parsing and formatting by a DateFormat. The
+// routines here take the strings-file words (DateWords) as an argument;
+// date_words.cc reads them and supplies the short forms.
+#include "lib/profile/dates.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "lib/profile/native_chars.h"
+
+namespace {
+
+constexpr int kDone = 0, kFailed = 200;
+
+enum Component { kDay, kMonth, kYear };
+
+struct Slot {
+  Component which;
+  int position;
+};
+
+bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+
+uint64_t DigitsValue(const std::u32string& digits) {
+  uint64_t v = 0;
+  for (char32_t c : digits) {
+    v = v * 10 + (c - '0');
+    if (v > 0xFFFFFFFFu) v = 0xFFFFFFFFu + 1ull;  // far too large for any part
+  }
+  return v;
+}
+
+// Copies a native text into out (size bytes), cut at a UTF-8 character
+// boundary, always terminated.
+void CopyNativeCut(char* out, size_t size, const std::string& text) {
+  if (size == 0) return;
+  size_t n = std::min(text.size(), size - 1);
+  if (n < text.size()) {
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  }
+  text.copy(out, n);
+  out[n] = '\0';
+}
+
+}  // namespace
+
+PackedDate TodayDate() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return MakeDate(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+}
+
+uint16_t DateToDayNumber(PackedDate d) {
+  int m = DateMonth(d), y = DateYear(d), day = DateDay(d);
+  int yp = y - 1920 - (m <= 2 ? 1 : 0);
+  int mp = m > 2 ? m - 3 : m + 9;
+  return static_cast<uint16_t>(yp * 1461 / 4 + (mp * 153 + 2) / 5 + day - 1);
+}
+
+PackedDate DayNumberToDate(uint16_t n) {
+  uint32_t b = static_cast<uint32_t>(n) * 4 + 3;
+  uint32_t c = (b % 1461) / 4 * 5 + 2;
+  uint32_t q = c / 153;
+  int month = static_cast<int>(q > 9 ? q - 9 : q + 3);
+  int day = static_cast<int>((c % 153) / 5 + 1);
+  int year = static_cast<int>(b / 1461 + 1920 + (q > 9 ? 1 : 0));
+  return MakeDate(month, day, year);
+}
+
+PackedDate AddDays(PackedDate d, int k) {
+  return DayNumberToDate(static_cast<uint16_t>(DateToDayNumber(d) + k));
+}
+
+int ParseDate(PackedDate* out, const char* text, const char* format, const DateWords& words) {
+  // 1. At most 12 characters; nothing but blanks and zeros is "no date".
+  std::u32string t = DecodeNative(text != nullptr ? text : "");
+  if (t.size() > kDateTextMax) t.resize(kDateTextMax);
+  if (std::all_of(t.begin(), t.end(), [](char32_t c) { return c == ' ' || c == '0'; })) {
+    *out = 0;
+    return kDone;
+  }
+
+  // 2. Positions of day, month and year in order of first appearance.
+  const char* f = format != nullptr ? format : "";
+  if (*f == '0') ++f;
+  int pos[3] = {0, 0, 0};
+  const char letters[3] = {words.day, words.month, words.year};
+  int next = 1;
+  for (; *f != '\0'; ++f) {
+    for (int k = 0; k < 3; ++k) {
+      if (*f == letters[k] && pos[k] == 0) {
+        pos[k] = next++;
+        break;
+      }
+    }
+  }
+
+  // 3. Leading blanks off, upper case.
+  auto dropBlanks = [&t]() {
+    size_t i = 0;
+    while (i < t.size() && t[i] == ' ') ++i;
+    t.erase(0, i);
+  };
+  dropBlanks();
+  for (char32_t& c : t) c = UpperChar(c);
+
+  // 4. A month name anywhere in the text stands for the month: its first
+  // three characters go, the rest of the word is skipped as non-digits.
+  int value[3] = {0, 0, 0};
+  bool filled[3] = {false, false, false};
+  bool monthByName = false;
+  for (int m = 1; m <= 12 && !monthByName; ++m) {
+    std::u32string name = DecodeNative(words.monthNames[m - 1]);
+    if (name.empty()) continue;
+    for (char32_t& c : name) c = UpperChar(c);
+    size_t at = t.find(name);
+    if (at == std::u32string::npos) continue;
+    t.erase(at, 3);
+    value[kMonth] = m;
+    filled[kMonth] = true;
+    monthByName = true;
+  }
+  if (monthByName) {
+    // The remaining components close up behind the month's place, so that
+    // they are numbered 1, 2 again.
+    for (int k : {kDay, kYear}) {
+      if (pos[k] > pos[kMonth]) --pos[k];
+    }
+    pos[kMonth] = 0;
+  }
+
+  std::vector<Slot> slots;
+  for (int k : {kDay, kMonth, kYear}) {
+    if (pos[k] > 0 && !filled[k]) slots.push_back({static_cast<Component>(k), pos[k]});
+  }
+  std::sort(slots.begin(), slots.end(),
+            [](const Slot& a, const Slot& b) { return a.position > b.position; });
+
+  // 5./6. Numbers read from the right fill the slots from the highest
+  // position down; a digit run at the start of the text that must hold
+  // several components is cut from its right end.
+  dropBlanks();
+  size_t at = t.size();
+  size_t slot = 0;
+  while (slot < slots.size()) {
+    while (at > 0 && !IsDigit(t[at - 1])) --at;
+    if (at == 0) break;
+    size_t end = at;
+    while (at > 0 && IsDigit(t[at - 1])) --at;
+    std::u32string digits = t.substr(at, end - at);
+    if (at == 0 && slots.size() - slot > 1) {
+      size_t yearDigits =
+          (digits.size() > 6 || (monthByName && digits.size() > 4)) ? 4 : 2;
+      for (; slot < slots.size(); ++slot) {
+        const Slot& s = slots[slot];
+        size_t take = s.position == 1 ? digits.size() : s.which == kYear ? yearDigits : 2;
+        take = std::min(take, digits.size());
+        std::u32string part = digits.substr(digits.size() - take);
+        digits.resize(digits.size() - take);
+        filled[s.which] = !part.empty();
+        value[s.which] = static_cast<int>(std::min<uint64_t>(DigitsValue(part), 0x7FFFFFFF));
+      }
+      break;
+    }
+    const Slot& s = slots[slot++];
+    filled[s.which] = true;
+    value[s.which] = static_cast<int>(std::min<uint64_t>(DigitsValue(digits), 0x7FFFFFFF));
+  }
+
+  // 7. A day is any non-zero number that fits its byte; a month 1 to 12; a
+  // two-digit year is 20xx below 70, else 19xx.
+  int day = value[kDay], month = value[kMonth], year = value[kYear];
+  if (!filled[kYear]) return kFailed;
+  if (year < 100) year += year < 70 ? 2000 : 1900;
+  if (day <= 0 || day > 0xFF || month < 1 || month > 12 || year > 0xFFFF) return kFailed;
+  *out = MakeDate(month, day, year);
+  return kDone;
+}
+
+void FormatDate(PackedDate date, const char* format, char* out, size_t outSize,
+                const DateWords& words) {
+  if (outSize == 0) return;
+  out[0] = '\0';
+  if (date == 0 || format == nullptr) return;
+  const char* f = format;
+  char pad = ' ';
+  if (*f == '0') {
+    pad = '0';
+    ++f;
+  }
+  std::string text;
+  auto two = [&](int v) {
+    if (v < 10) text.push_back(pad);
+    text += std::to_string(v);
+  };
+  auto again = [&](size_t i, char letter) { return f[i + 1] != '\0' && f[i + 2] == letter; };
+  bool seenDay = false, seenMonth = false, seenYear = false;
+  for (size_t i = 0; f[i] != '\0'; ++i) {
+    char c = f[i];
+    if (c == words.day) {
+      if (!seenDay) two(DateDay(date));
+      seenDay = true;
+    } else if (c == words.month) {
+      if (!seenMonth) {
+        int m = DateMonth(date);
+        if (again(i, words.month)) {
+          if (m >= 1 && m <= 12) text += words.monthNames[m - 1];
+        } else {
+          two(m);
+        }
+      }
+      seenMonth = true;
+    } else if (c == words.year) {
+      if (!seenYear) {
+        if (again(i, words.year)) text += std::to_string(DateYear(date));
+        else two(DateYear(date) % 100);
+      }
+      seenYear = true;
+    } else {
+      text.push_back(c);
+    }
+  }
+  CopyNativeCut(out, outSize, text);
+}

@@ -1,0 +1,85 @@
+// Start-up, run and exit step of QLPrnPro.
+#include "print/prn_program.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "lib/doclist/doclist.h"
+#include "lib/engine/dataset.h"
+#include "lib/engine/qlwin.h"
+#include "print/prn_run.h"
+#include "print/summary.h"
+
+PrnRunState g_run;
+
+namespace {
+void PrnExit(void*);
+
+// Creates a file of the run (mode "w": an existing one is emptied). Its text
+// goes straight to the file: the program writes nothing to the dataset, so
+// there is no commit for the output to wait for, and holding it would keep
+// every page of a long run in memory.
+Stream* CreateRunFile(const char* name, const char* title) {
+  Stream* s = OpenLog(name, "w", title, kOpenFatal, StdErr);
+  StreamHold(s, false);
+  return s;
+}
+}  // namespace
+
+void ProgramInit(const char* programPath) {
+  ConnectDataset(programPath, g_prn.data, g_prn.strdir, nullptr, &g_run.datasetOpen,
+                 g_prn.user);
+  AddExitHandler(PrnExit, nullptr);
+  if (g_prn.debug) g_prn.stat = 0;
+  if (g_prn.err[0] != '\0') g_run.err = g_run.errFile = CreateRunFile(g_prn.err, "error");
+  if (strcasecmp(g_prn.out, "CON") != 0)
+    g_run.out = g_run.outFile = CreateRunFile(g_prn.out, "output");
+}
+
+int ProgramRun(int count, char** list) {
+  (void)count;
+  namespace lu = layout::user;
+  layout::PutText(g_run.userRecord, lu::kCode, g_prn.user);  // 8 characters
+  if (int rc = EngGetEqual(kTabUser, 1, g_run.userRecord); rc != 0) {
+    FilePrintf(g_run.err, "Error in finding user %s\n", NativeCopy(g_prn.user));
+    ReportEngError(rc, g_run.err);
+    ExitProgram(kExitUsage);
+  }
+  char screenCode[lu::kScreen.width];
+  layout::GetText(g_run.userRecord, lu::kScreen, screenCode, sizeof screenCode);
+  std::memset(g_run.screen, 0, sizeof g_run.screen);
+  layout::PutText(g_run.screen, layout::screen::kCode, screenCode);
+  if (int rc = EngGetEqual(kTabScreen, 1, g_run.screen); rc != 0) {
+    FilePrintf(g_run.err, "Error in finding screen %s\n", NativeCopy(screenCode));
+    ReportEngError(rc, g_run.err);
+    ExitProgram(kExitUsage);
+  }
+
+  std::memcpy(g_run.control, ReadControl(), sizeof g_run.control);
+  GetStr(3630, 0, g_run.yes, sizeof g_run.yes, "Y", g_run.err);
+  GetStr(3631, 0, g_run.no, sizeof g_run.no, "N", g_run.err);
+
+  if (g_prn.summary()) PrnSumHead(g_run.control, g_run.out, g_run.err);
+
+  unsigned flags = LF_ASK_EXIT | LF_INTERNAL | LF_ARCHIVED | LF_EXTERNAL |
+                   LF_CHECKED_OUT | LF_IN_USE | LF_NOT_IN_USE;
+  if (g_prn.stat) flags |= LF_SHOW_STATUS;
+  int code = kExitNormal;
+  if (ProcessDocumentList(list + 1, PrnDocument, nullptr, flags, g_prn.user,
+                          g_run.err) == NoDocuments)
+    code = kExitNothingPrinted;
+  if (g_prn.ff) FilePrintf(g_run.out, "\f");
+  return code;
+}
+
+namespace {
+void PrnExit(void*) {
+  CloseLog(g_run.errFile);
+  g_run.errFile = nullptr;
+  CloseLog(g_run.outFile);
+  g_run.outFile = nullptr;
+  g_run.err = g_run.out = StdOut;
+  EndDataset(&g_run.datasetOpen);
+}
+}  // namespace

@@ -1,0 +1,64 @@
+// The document-number counter. It lives in the dataset (counters table) and
+// is drawn inside a write operation, so two processes never get the same
+// number: the write lock serialises them. Every profile stored raises it to
+// at least its own number, so a drawn number is never one a profile has.
+#include "lib/engine/qlwin.h"
+#include "lib/engine/layout/coding.h"
+#include "lib/engine/layout/profile.h"
+#include "qlwin/engine.h"
+#include "qlwin/fault.h"
+#include "qlwin/store.h"
+
+int RaiseCounter(uint32_t doc) {
+  Engine* e = TheEngine();
+  // The counter only grows, so a value already seen in this group that is
+  // not below doc needs no write.
+  if (e->counter_seen >= static_cast<int64_t>(doc)) return 0;
+  sqlite3_stmt* s = Stmt("UPDATE counters SET value = max(value, ?1) WHERE name = 'docnumber' "
+                         "RETURNING value");
+  sqlite3_bind_int64(s, 1, doc);
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) e->counter_seen = sqlite3_column_int64(s, 0);
+  sqlite3_reset(s);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return StoreSqlFail(rc, "counter");
+  return 0;
+}
+
+int EngNewDocNumber(void* target) {
+  ApiCall call;
+  int frc;
+  if (FaultCheck("EngNewDocNumber", &frc)) return frc;
+  if (RequireOpen() != 0) return -1;
+  if (target == nullptr) return StoreFail(kEngInvalidParam);
+  if (StoreWriteBegin() != 0) return -1;
+  int rc = 0;
+  int64_t n = 0;
+  for (;;) {
+    sqlite3_stmt* s = Stmt("UPDATE counters SET value = value + 1 WHERE name = 'docnumber' "
+                           "RETURNING value");
+    int r = sqlite3_step(s);
+    if (r == SQLITE_ROW) n = sqlite3_column_int64(s, 0);
+    sqlite3_reset(s);
+    if (r != SQLITE_ROW) {
+      rc = r == SQLITE_DONE ? StoreFail(kEngOwnText, "The dataset has no document-number counter.")
+                            : StoreSqlFail(r, "counter");
+      break;
+    }
+    if (n > 0xFFFFFFFFLL) {
+      rc = StoreFail(kEngOwnText, "The dataset's document numbers are used up.");
+      break;
+    }
+    // A profile inserted by an older engine without raising the counter
+    // would be skipped here rather than given a second time.
+    sqlite3_stmt* q = Stmt("SELECT 1 FROM profiles WHERE id = ?1");
+    sqlite3_bind_int64(q, 1, n);
+    bool used = sqlite3_step(q) == SQLITE_ROW;
+    sqlite3_reset(q);
+    if (!used) break;
+  }
+  if (rc == 0) TheEngine()->counter_seen = n;
+  rc = StoreWriteEnd(rc);
+  if (rc != 0) return rc;
+  layout::PutU32(target, layout::Field{0, 4}, static_cast<uint32_t>(n));
+  return 0;
+}

@@ -1,0 +1,273 @@
+#include "qlwin/docpath_rule.h"
+
+#include <cstdio>
+
+namespace {
+
+using Field = PathRule::Field;
+
+struct FieldName {
+  std::string_view name;
+  Field field;
+};
+
+constexpr FieldName kFieldNames[] = {
+    {"docnum", Field::DocNum},       {"version", Field::Version},
+    {"type", Field::Type},           {"application", Field::Application},
+    {"author", Field::Author},       {"creator", Field::Creator},
+    {"environment", Field::Environment},
+};
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool IsControl(unsigned char c) { return c < 32 || c == 127; }
+
+// Reads an unsigned decimal from s at *pos; false when there is no digit or it
+// exceeds `max`.
+bool ReadNumber(std::string_view s, size_t* pos, uint64_t max, uint64_t* out) {
+  size_t start = *pos;
+  uint64_t v = 0;
+  while (*pos < s.size() && s[*pos] >= '0' && s[*pos] <= '9') {
+    v = v * 10 + static_cast<uint64_t>(s[*pos] - '0');
+    if (v > max) return false;
+    ++*pos;
+  }
+  *out = v;
+  return *pos > start;
+}
+
+bool ParseField(std::string_view spec, PathRule::Piece* piece, std::string* why) {
+  size_t end = spec.find_first_of("/:");
+  std::string_view name = spec.substr(0, end);
+  bool found = false;
+  for (const FieldName& f : kFieldNames) {
+    if (EqualNoCase(name, f.name)) {
+      piece->field = f.field;
+      found = true;
+    }
+  }
+  if (!found && name.size() == 8 && EqualNoCase(name.substr(0, 6), "custom") &&
+      name[6] >= '0' && name[6] <= '1' && name[7] >= '0' && name[7] <= '9') {
+    int n = (name[6] - '0') * 10 + (name[7] - '0');
+    if (n >= 1 && n <= 16) {
+      piece->field = Field::Custom;
+      piece->custom = static_cast<uint8_t>(n);
+      found = true;
+    }
+  }
+  if (!found) {
+    *why = "unknown field {" + std::string(spec) + "}";
+    return false;
+  }
+  if (end == std::string_view::npos) return true;
+  bool numeric = piece->field == Field::DocNum || piece->field == Field::Version;
+  if (!numeric) {
+    *why = "field {" + std::string(spec) + "}: only docnum and version take /N or :W";
+    return false;
+  }
+  size_t pos = end;
+  if (spec[pos] == '/') {
+    ++pos;
+    uint64_t d = 0;
+    if (!ReadNumber(spec, &pos, 999999999, &d) || d == 0) {
+      *why = "field {" + std::string(spec) + "}: divisor must be 1 to 999999999";
+      return false;
+    }
+    piece->divisor = static_cast<uint32_t>(d);
+  }
+  if (pos < spec.size() && spec[pos] == ':') {
+    ++pos;
+    uint64_t w = 0;
+    if (!ReadNumber(spec, &pos, 10, &w) || w == 0) {
+      *why = "field {" + std::string(spec) + "}: width must be 1 to 10";
+      return false;
+    }
+    piece->width = static_cast<uint8_t>(w);
+  }
+  if (pos != spec.size()) {
+    *why = "field {" + std::string(spec) + "}: unexpected text after the field name";
+    return false;
+  }
+  return true;
+}
+
+// Trailing blanks do not belong to a code or a name.
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string_view TextValue(const PathRule::Piece& p, const DocPathValues& v) {
+  switch (p.field) {
+    case Field::Type: return v.type;
+    case Field::Application: return v.application;
+    case Field::Author: return v.author;
+    case Field::Creator: return v.creator;
+    case Field::Environment: return v.environment;
+    case Field::Custom: return v.custom[p.custom - 1];
+    default: return {};
+  }
+}
+
+const char* FieldLabel(const PathRule::Piece& p) {
+  switch (p.field) {
+    case Field::Type: return "type";
+    case Field::Application: return "application";
+    case Field::Author: return "author";
+    case Field::Creator: return "creator";
+    case Field::Environment: return "environment";
+    case Field::Custom: return "custom";
+    default: return "field";
+  }
+}
+
+// Every directory level (or the file name) must be a real name.
+bool CheckComponents(std::string_view path, PathRuleKind kind, std::string* why) {
+  size_t start = 0;
+  while (true) {
+    size_t slash = path.find('/', start);
+    std::string_view part = path.substr(start, slash == std::string_view::npos ? slash
+                                                                              : slash - start);
+    if (part.empty() || part == "." || part == "..") {
+      *why = kind == PathRuleKind::File
+                 ? "file name \"" + std::string(path) + "\" is not a usable name"
+                 : "directory \"" + std::string(path) + "\" has an empty, \".\" or \"..\" level";
+      return false;
+    }
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+}  // namespace
+
+bool ParsePathRule(std::string_view text, PathRuleKind kind, PathRule* out, std::string* why) {
+  PathRule rule;
+  rule.kind = kind;
+  std::string literal;
+  auto flush = [&] {
+    if (!literal.empty()) {
+      PathRule::Piece p;
+      p.literal = literal;
+      rule.pieces.push_back(std::move(p));
+      literal.clear();
+    }
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '{') {
+      size_t close = text.find('}', i + 1);
+      if (close == std::string_view::npos) {
+        *why = "unclosed '{' in rule";
+        return false;
+      }
+      flush();
+      PathRule::Piece p;
+      if (!ParseField(text.substr(i + 1, close - i - 1), &p, why)) return false;
+      rule.pieces.push_back(std::move(p));
+      i = close;
+    } else if (c == '}') {
+      *why = "'}' without '{' in rule";
+      return false;
+    } else if (IsControl(c)) {
+      *why = "control character in rule";
+      return false;
+    } else if (c == '/' && kind == PathRuleKind::File) {
+      *why = "a file rule cannot hold '/'";
+      return false;
+    } else {
+      literal.push_back(static_cast<char>(c));
+    }
+  }
+  flush();
+  if (kind == PathRuleKind::File && rule.pieces.empty()) {
+    *why = "the file rule is empty";
+    return false;
+  }
+  if (kind == PathRuleKind::Location && !text.empty() &&
+      (text.front() == '/' || text.back() == '/')) {
+    *why = "a location rule is relative to the storage root: no '/' at its start or end";
+    return false;
+  }
+  *out = std::move(rule);
+  return true;
+}
+
+bool ExpandPathRule(const PathRule& rule, const DocPathValues& values, std::string* out,
+                    std::string* why) {
+  std::string s;
+  for (const PathRule::Piece& p : rule.pieces) {
+    if (p.field == Field::Literal) {
+      s += p.literal;
+    } else if (p.field == Field::DocNum || p.field == Field::Version) {
+      uint32_t n = (p.field == Field::DocNum ? values.docnum : values.version) / p.divisor;
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%0*u", static_cast<int>(p.width), n);
+      s += buf;
+    } else {
+      std::string_view v = TrimRight(TextValue(p, values));
+      if (v.empty()) {
+        *why = std::string("the profile's ") + FieldLabel(p) + " is empty";
+        return false;
+      }
+      for (unsigned char c : v) {
+        if (c == '/' || IsControl(c)) {
+          *why = std::string("the profile's ") + FieldLabel(p) +
+                 " holds '/' or a control character";
+          return false;
+        }
+      }
+      s += v;
+    }
+  }
+  if ((rule.kind == PathRuleKind::File || !s.empty()) && !CheckComponents(s, rule.kind, why))
+    return false;
+  *out = std::move(s);
+  return true;
+}
+
+bool BuildDocPathStrings(std::string_view root, std::string_view location_rule,
+                         std::string_view file_rule, const DocPathValues& values,
+                         std::string* location, std::string* file, std::string* why) {
+  PathRule loc_rule, name_rule;
+  std::string rule_why;
+  if (!ParsePathRule(location_rule, PathRuleKind::Location, &loc_rule, &rule_why)) {
+    *why = "location rule: " + rule_why;
+    return false;
+  }
+  if (!ParsePathRule(file_rule, PathRuleKind::File, &name_rule, &rule_why)) {
+    *why = "file rule: " + rule_why;
+    return false;
+  }
+  std::string dir, name;
+  if (!ExpandPathRule(loc_rule, values, &dir, why) || !ExpandPathRule(name_rule, values, &name, why))
+    return false;
+  std::string loc(root);
+  loc += '/';
+  if (!dir.empty()) {
+    loc += dir;
+    loc += '/';
+  }
+  if (loc.size() > kDocPathMax) {
+    *why = "Location " + loc + " is " + std::to_string(loc.size()) + " characters long, " +
+           std::to_string(kDocPathMax) + " fit";
+    return false;
+  }
+  if (name.size() > kDocPathMax) {
+    *why = "File " + name + " is " + std::to_string(name.size()) + " characters long, " +
+           std::to_string(kDocPathMax) + " fit";
+    return false;
+  }
+  *location = std::move(loc);
+  *file = std::move(name);
+  return true;
+}

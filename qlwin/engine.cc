@@ -1,0 +1,523 @@
+// The open dataset: opening and closing, write groups, commits, the commit
+// timer and the lock that every engine call takes.
+//
+// Write groups: the first write operation opens a transaction (BEGIN
+// IMMEDIATE, so that two processes wait for each other instead of failing);
+// each operation is a savepoint inside it. The group commits after
+// max_writes operations, on EngCommit, at close and at exit, and a timer
+// thread commits it once it is max_ms old while the program does something
+// else. A process killed at any instant leaves the last committed group:
+// never half an operation.
+#include "qlwin/engine.h"
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "lib/engine/layout/user.h"
+#include "lib/engine/qlwin.h"
+#include "qlwin/fault.h"
+#include "qlwin/store.h"
+
+namespace {
+
+std::recursive_mutex g_mu;
+Engine* g_engine = nullptr;
+void (*g_hook)(void*) = nullptr;
+void* g_hook_ctx = nullptr;
+bool g_hook_pending = false;  // a background commit happened; run the hook on the program's thread
+
+// Commit timer.
+std::mutex g_timer_mu;
+std::condition_variable g_timer_cv;
+bool g_timer_stop = false;
+std::thread* g_timer = nullptr;
+bool g_process_hooks_installed = false;
+
+constexpr int kBusyTimeoutMs = 60000;
+
+void RunHook() {
+  g_hook_pending = false;
+  if (g_hook != nullptr) g_hook(g_hook_ctx);
+}
+
+// Commits the open group. Runs the after-commit actions; the commit hook
+// is the caller's business. 0 or -1.
+int CommitGroup(Engine* e) {
+  if (!e->in_group) return 0;
+  ResetLiveStatements();
+  int rc = ExecSql("COMMIT");
+  if (rc != SQLITE_DONE) {
+    int r = StoreSqlFail(rc, "commit");
+    // A failed COMMIT leaves the transaction open: roll it back so that the
+    // connection is usable and nothing half-done stays.
+    ExecSql("ROLLBACK");
+    e->in_group = false;
+    e->group_writes = 0;
+    e->after_commit.clear();
+    e->counter_seen = -1;
+    return r;
+  }
+  e->in_group = false;
+  e->group_writes = 0;
+  e->counter_seen = -1;
+  std::vector<std::function<void()>> actions;
+  actions.swap(e->after_commit);
+  for (auto& fn : actions) fn();
+  return 0;
+}
+
+bool GroupTooOld(const Engine* e) {
+  if (!e->in_group || e->depth > 0) return false;
+  auto age = std::chrono::steady_clock::now() - e->group_start;
+  return age >= std::chrono::milliseconds(e->max_ms);
+}
+
+void TimerLoop() {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lk(g_timer_mu);
+      g_timer_cv.wait_for(lk, std::chrono::milliseconds(50), [] { return g_timer_stop; });
+      if (g_timer_stop) return;
+    }
+    // Never block on the engine lock: the program may be in a long call.
+    if (!g_mu.try_lock()) continue;
+    if (g_engine != nullptr && GroupTooOld(g_engine)) {
+      if (CommitGroup(g_engine) == 0) g_hook_pending = true;
+    }
+    g_mu.unlock();
+  }
+}
+
+void StopTimer() {
+  if (g_timer == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lk(g_timer_mu);
+    g_timer_stop = true;
+  }
+  g_timer_cv.notify_all();
+  g_timer->join();
+  delete g_timer;
+  g_timer = nullptr;
+  g_timer_stop = false;
+}
+
+void StartTimer() {
+  if (g_timer != nullptr) return;
+  g_timer_stop = false;
+  g_timer = new std::thread(TimerLoop);
+}
+
+int CloseEngine(bool run_hook);
+
+// At exit every open group is committed and the dataset closed.
+void AtExit() {
+  {
+    std::lock_guard<std::recursive_mutex> lk(g_mu);
+    if (g_engine != nullptr) CloseEngine(true);
+  }
+  StopTimer();
+}
+
+// fork(): the child must not use the parent's connection or timer. It starts
+// without a dataset (the parent's stays the parent's) and may open its own.
+void ForkPrepare() {
+  g_mu.lock();
+  g_timer_mu.lock();
+}
+void ForkParent() {
+  g_timer_mu.unlock();
+  g_mu.unlock();
+}
+void ForkChild() {
+  g_timer_mu.unlock();
+  g_mu.unlock();
+  g_engine = nullptr;  // left to the parent, never closed here
+  g_timer = nullptr;
+  g_timer_stop = false;
+  g_hook_pending = false;
+}
+
+void InstallProcessHooks() {
+  if (g_process_hooks_installed) return;
+  g_process_hooks_installed = true;
+  std::atexit(AtExit);
+  pthread_atfork(ForkPrepare, ForkParent, ForkChild);
+}
+
+int ApplySettings(Engine* e) {
+  e->per_operation = StoreSetting("commit", "group") == "operation";
+  e->max_writes = std::atoi(StoreSetting("group_writes", "1000").c_str());
+  if (e->max_writes < 1) e->max_writes = 1000;
+  e->max_ms = std::atoi(StoreSetting("group_ms", "250").c_str());
+  if (e->max_ms < 1) e->max_ms = 250;
+  std::string sync = StoreSetting("synchronous", "NORMAL");
+  std::string pragma = "PRAGMA synchronous=" + std::string(sync == "FULL" ? "FULL" : "NORMAL");
+  int rc = sqlite3_exec(e->db, pragma.c_str(), nullptr, nullptr, nullptr);
+  return rc == SQLITE_OK ? 0 : StoreSqlFail(rc, "settings");
+}
+
+int CloseEngine(bool run_hook) {
+  Engine* e = g_engine;
+  // An operation interrupted by exit() is undone, never committed half.
+  if (e->depth > 0) {
+    ExecSql("ROLLBACK TO op");
+    ExecSql("RELEASE op");
+    e->depth = 0;
+  }
+  int rc = CommitGroup(e);
+  // Give back the comment edit locks this process still holds.
+  if (!e->my_locks.empty()) {
+    if (StoreWriteBegin() == 0) {
+      sqlite3_stmt* s = Stmt("UPDATE comments SET lock = NULL WHERE doc = ?1 AND lock = ?2");
+      for (uint32_t doc : e->my_locks) {
+        sqlite3_bind_int64(s, 1, doc);
+        sqlite3_bind_text(s, 2, e->lock_owner.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(s);
+        sqlite3_reset(s);
+      }
+      StoreWriteEnd(0);
+      if (CommitGroup(e) != 0 && rc == 0) rc = -1;
+    }
+    e->my_locks.clear();
+  }
+#ifdef QL_STORAGE_HOOKS
+  StorageOnClose();
+#endif
+  ResetLiveStatements();
+  FinalizeTableStatements(e);
+  for (auto& kv : e->cache) sqlite3_finalize(kv.second);
+  e->cache.clear();
+  sqlite3_close_v2(e->db);
+  delete e;
+  g_engine = nullptr;
+  if (run_hook) RunHook();
+  return rc;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+Engine* TheEngine() { return g_engine; }
+
+ApiCall::ApiCall() {
+  g_mu.lock();
+  StoreClearError();
+  if (g_hook_pending) RunHook();
+}
+
+ApiCall::~ApiCall() {
+  Engine* e = g_engine;
+  if (e != nullptr && GroupTooOld(e)) {
+    int saved = EngGetLastError();
+    int saved_errno = errno;
+    if (CommitGroup(e) == 0) RunHook();
+    StoreFail(saved);
+    errno = saved_errno;
+  }
+  g_mu.unlock();
+}
+
+int RequireOpen() { return g_engine != nullptr ? 0 : StoreFail(kEngFileNotOpen); }
+
+bool StoreIsOpen() { return g_engine != nullptr; }
+sqlite3* StoreDb() { return g_engine != nullptr ? g_engine->db : nullptr; }
+
+const std::string& StoreDatasetDir() {
+  static const std::string kNone;
+  return g_engine != nullptr ? g_engine->dir : kNone;
+}
+
+const std::string& StoreUser() {
+  static const std::string kNone;
+  return g_engine != nullptr ? g_engine->user : kNone;
+}
+
+std::string StoreSetting(const std::string& name, const std::string& dflt) {
+  if (g_engine == nullptr) return dflt;
+  sqlite3_stmt* s = Stmt("SELECT value FROM settings WHERE name = ?1");
+  sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  std::string v = dflt;
+  if (sqlite3_step(s) == SQLITE_ROW)
+    v = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  sqlite3_reset(s);
+  return v;
+}
+
+std::string StoreStorageRoot() {
+  std::string root = StoreSetting("storage_root", "storage");
+  if (!root.empty() && root[0] == '/') return root;
+  std::string dir = StoreDatasetDir();
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir + root;
+}
+
+sqlite3_stmt* Stmt(const std::string& sql) {
+  Engine* e = g_engine;
+  auto it = e->cache.find(sql);
+  if (it != e->cache.end()) return it->second;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v3(e->db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+      SQLITE_OK) {
+    // Every statement is our own text; a failure here is a damaged or
+    // foreign database. The caller sees SQLITE_MISUSE from the null statement.
+    return nullptr;
+  }
+  e->cache.emplace(sql, s);
+  return s;
+}
+
+int ExecSql(const char* sql) {
+  sqlite3_stmt* s = Stmt(sql);
+  if (s == nullptr) return sqlite3_errcode(g_engine->db);
+  int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  return rc;
+}
+
+void ResetLiveStatements() {
+  Engine* e = g_engine;
+  if (e == nullptr) return;
+  for (TableState& t : e->tables) {
+    if (t.cursor.live != nullptr) {
+      sqlite3_reset(t.cursor.live);
+      t.cursor.live = nullptr;
+    }
+  }
+}
+
+void BindKey(sqlite3_stmt* s, int index, const KeyDef& k, const std::string& bytes) {
+  if (k.integer)
+    sqlite3_bind_int64(s, index, KeyInteger(bytes));
+  else
+    sqlite3_bind_blob(s, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+}
+
+int StoreWriteBegin() {
+  Engine* e = g_engine;
+  if (e == nullptr) return StoreFail(kEngFileNotOpen);
+  if (e->depth > 0) {
+    ++e->depth;
+    return 0;
+  }
+  ResetLiveStatements();
+  if (!e->in_group) {
+    int rc = ExecSql("BEGIN IMMEDIATE");
+    if (rc != SQLITE_DONE) return StoreSqlFail(rc, "begin");
+    e->in_group = true;
+    e->group_writes = 0;
+    e->group_start = std::chrono::steady_clock::now();
+    e->counter_seen = -1;
+  }
+  int rc = ExecSql("SAVEPOINT op");
+  if (rc != SQLITE_DONE) return StoreSqlFail(rc, "savepoint");
+  e->depth = 1;
+  return 0;
+}
+
+int StoreWriteEnd(int rc) {
+  Engine* e = g_engine;
+  if (e == nullptr || e->depth == 0) return rc;
+  if (--e->depth > 0) return rc;
+  ResetLiveStatements();
+  if (rc == 0) {
+    int r = ExecSql("RELEASE op");
+    if (r != SQLITE_DONE) {
+      rc = StoreSqlFail(r, "release");
+      ExecSql("ROLLBACK TO op");
+      ExecSql("RELEASE op");
+    } else {
+      ++e->group_writes;
+    }
+  } else {
+    int saved = EngGetLastError();
+    ExecSql("ROLLBACK TO op");
+    ExecSql("RELEASE op");
+    e->counter_seen = -1;
+    StoreFail(saved);
+  }
+  if (e->per_operation || e->group_writes >= e->max_writes) {
+    int saved = EngGetLastError();
+    int c = CommitGroup(e);
+    if (c != 0 && rc == 0) return c;
+    if (c == 0) RunHook();
+    if (rc != 0) StoreFail(saved);
+  }
+  return rc;
+}
+
+void StoreAfterCommit(std::function<void()> fn) {
+  Engine* e = g_engine;
+  if (e == nullptr || !e->in_group) {
+    fn();
+    return;
+  }
+  e->after_commit.push_back(std::move(fn));
+}
+
+// ---------------------------------------------------------------- public
+
+int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* personalStrings,
+                   const char* user) {
+  ApiCall call;
+  int frc;
+  if (FaultCheck("EngOpenDataset", &frc)) return frc;
+  if (g_engine != nullptr)
+    return StoreFail(kEngOwnText, "A dataset is already open (" + g_engine->dir +
+                                      "); close it before opening another.");
+  if (dataPath == nullptr || *dataPath == '\0') return StoreFail(kEngFileMissing);
+  std::string dir(dataPath);
+  std::string dbpath = dir + (dir.back() == '/' ? "" : "/") + "dataset.db";
+  if (!FileExists(dbpath)) return StoreFail(kEngFileMissing);
+  int lr = LoadStrings(stringsFile, personalStrings);
+  if (lr != 0) return lr;
+
+  InstallProcessHooks();
+  Engine* e = new Engine;
+  e->dir = dir;
+  int rc = sqlite3_open_v2(dbpath.c_str(), &e->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  g_engine = e;
+  auto fail = [&](int r) {
+    FinalizeTableStatements(e);
+    for (auto& kv : e->cache) sqlite3_finalize(kv.second);
+    sqlite3_close_v2(e->db);
+    delete e;
+    g_engine = nullptr;
+    return r;
+  };
+  if (rc != SQLITE_OK) return fail(StoreSqlFail(rc, "open"));
+  sqlite3_busy_timeout(e->db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(e->db, 1);
+  rc = sqlite3_exec(e->db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(StoreSqlFail(rc, "open"));
+  // A dataset is recognised by its format mark.
+  sqlite3_stmt* s = Stmt("SELECT value FROM meta WHERE name = 'format'");
+  if (s == nullptr || sqlite3_step(s) != SQLITE_ROW) {
+    if (s != nullptr) sqlite3_reset(s);
+    return fail(StoreFail(kEngOwnText, dbpath + " is not a Quillon dataset."));
+  }
+  sqlite3_reset(s);
+  if (ApplySettings(e) != 0) return fail(-1);
+  e->lock_owner = ProcessLockOwner();
+
+  if (user != nullptr && *user != '\0') {
+    unsigned char rec[layout::user::kSize] = {};
+    char code[9] = {};
+    std::strncpy(code, user, 8);
+    EngNormalizeKey(code);
+    layout::PutText(rec, layout::user::kCode, code);
+    if (StoreGet(kTabUser, 1, rec, rec) != 0) return fail(StoreFail(kEngNotFound));
+    e->user = code;
+  }
+#ifdef QL_STORAGE_HOOKS
+  int hr = StorageOnOpen(e->db);
+  if (hr != 0) return fail(hr < 0 && EngGetLastError() == 0 ? StoreFail(hr) : -1);
+#endif
+  StartTimer();
+  return 0;
+}
+
+int EngCloseDataset() {
+  ApiCall call;
+  int frc;
+  if (FaultCheck("EngCloseDataset", &frc)) return frc;
+  if (g_engine == nullptr) return StoreFail(kEngFileNotOpen);
+  return CloseEngine(true);
+}
+
+int EngShutdown(int how) {
+  (void)how;
+  int rc = 0;
+  {
+    ApiCall call;
+    int frc;
+    if (FaultCheck("EngShutdown", &frc)) return frc;
+    if (g_engine != nullptr) rc = CloseEngine(true);
+  }
+  StopTimer();
+  return rc;
+}
+
+int EngCommit() {
+  ApiCall call;
+  int frc;
+  if (FaultCheck("EngCommit", &frc)) return frc;
+  if (g_engine != nullptr) {
+    int rc = CommitGroup(g_engine);
+    if (rc != 0) return rc;
+  }
+  RunHook();
+  return 0;
+}
+
+void EngSetCommitHook(void (*hook)(void* ctx), void* ctx) {
+  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  g_hook = hook;
+  g_hook_ctx = ctx;
+}
+
+int EngGetSetting(const char* name, char* out, size_t size) {
+  ApiCall call;
+  if (RequireOpen() != 0) return -1;
+  static const char* const kNames[][2] = {
+      {"storage_root", "storage"}, {"location_rule", ""}, {"file_rule", ""},
+      {"commit", "group"},         {"synchronous", "NORMAL"}, {"group_writes", "1000"},
+      {"group_ms", "250"}};
+  for (const auto& n : kNames) {
+    if (name != nullptr && std::strcmp(name, n[0]) == 0) {
+      std::string v = StoreSetting(n[0], n[1]);
+      if (out != nullptr && size > 0) {
+        size_t len = v.size() < size - 1 ? v.size() : size - 1;
+        std::memcpy(out, v.data(), len);
+        out[len] = '\0';
+      }
+      return 0;
+    }
+  }
+  return StoreFail(kEngInvalidParam);
+}
+
+int EngSetSetting(const char* name, const char* value) {
+  ApiCall call;
+  if (RequireOpen() != 0) return -1;
+  if (name == nullptr || value == nullptr) return StoreFail(kEngInvalidParam);
+  std::string n(name), v(value);
+  bool ok = false;
+  if (n == "storage_root" || n == "location_rule" || n == "file_rule") {
+    ok = n != "storage_root" || !v.empty();
+  } else if (n == "commit") {
+    ok = v == "group" || v == "operation";
+  } else if (n == "synchronous") {
+    ok = v == "NORMAL" || v == "FULL";
+  } else if (n == "group_writes" || n == "group_ms") {
+    char* end = nullptr;
+    long x = std::strtol(v.c_str(), &end, 10);
+    ok = !v.empty() && *end == '\0' && x >= 1 && x <= 100000;
+  }
+  if (!ok) return StoreFail(kEngInvalidParam);
+  if (StoreWriteBegin() != 0) return -1;
+  sqlite3_stmt* s = Stmt("INSERT INTO settings(name, value) VALUES (?1, ?2) "
+                         "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+  sqlite3_bind_text(s, 1, n.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(s, 2, v.c_str(), -1, SQLITE_TRANSIENT);
+  int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  int r = StoreWriteEnd(rc == SQLITE_DONE ? 0 : StoreSqlFail(rc, "settings"));
+  if (r != 0) return r;
+  // The durability settings apply from the next group on.
+  if (CommitGroup(g_engine) != 0) return -1;
+  RunHook();
+  return ApplySettings(g_engine);
+}

@@ -1,0 +1,108 @@
+// Internal state of the open dataset and the call discipline of the engine.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "qlwin/tables.h"
+
+// One table's cursor (see qlwin.h).
+struct Cursor {
+  bool positioned = false;   // has a place: on a record or in the gap left by a delete
+  bool on_record = false;    // the place is a record (what EngDelete deletes)
+  int key = 0;               // key of the place (0 = none yet)
+  int sought_key = 0;        // key of the last EngGetEqual, for EngGetGreater
+  std::string keyval;        // key bytes of the place under key
+  int64_t rowid = 0;
+  std::string rec;           // the record at the place, as read
+  sqlite3_stmt* live = nullptr;  // a walk statement still stepping (see LiveStep)
+  int live_key = 0;
+  int live_dir = 0;          // +1 next, -1 prev
+};
+
+struct KeyStatements {
+  sqlite3_stmt* eq = nullptr;
+  sqlite3_stmt* gt = nullptr;
+  sqlite3_stmt* next = nullptr;
+  sqlite3_stmt* prev = nullptr;
+  sqlite3_stmt* last = nullptr;
+};
+
+struct TableState {
+  Cursor cursor;
+  KeyStatements keys[2];
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* update = nullptr;
+  sqlite3_stmt* by_id = nullptr;
+  sqlite3_stmt* del = nullptr;
+};
+
+struct Engine {
+  sqlite3* db = nullptr;
+  std::string dir;
+  std::string user;          // opening user (internal), cut to 8
+  // Write groups.
+  bool in_group = false;
+  int depth = 0;             // nesting of StoreWriteBegin
+  int group_writes = 0;
+  std::chrono::steady_clock::time_point group_start;
+  int max_writes = 1000;
+  int max_ms = 250;
+  bool per_operation = false;
+  std::vector<std::function<void()>> after_commit;
+  // Statements.
+  std::unordered_map<std::string, sqlite3_stmt*> cache;
+  TableState tables[22];
+  int64_t counter_seen = -1;  // docnumber counter value known in this group (cache)
+  std::set<uint32_t> my_locks;  // comments this process holds for edit
+  std::string lock_owner;       // this process's lock identity
+};
+
+// The open dataset, or null.
+Engine* TheEngine();
+
+// Guard of every public engine call: takes the engine lock, clears the last
+// error, runs a commit hook that a background commit left pending, and on
+// leaving commits a group that has grown too old.
+class ApiCall {
+ public:
+  ApiCall();
+  ~ApiCall();
+  ApiCall(const ApiCall&) = delete;
+  ApiCall& operator=(const ApiCall&) = delete;
+};
+
+// -1/-112 unless a dataset is open.
+int RequireOpen();
+
+// A cached prepared statement for sql (reset, bindings cleared).
+sqlite3_stmt* Stmt(const std::string& sql);
+// Runs a statement without result rows; SQLITE_DONE or the error.
+int ExecSql(const char* sql);
+// Resets every walk statement that is still stepping (before any write or
+// commit, so that no read transaction outlives its use).
+void ResetLiveStatements();
+
+// Binds a key value: an INTEGER for integer keys, else a BLOB.
+void BindKey(sqlite3_stmt* s, int index, const KeyDef& k, const std::string& bytes);
+
+// Activity record for doc: text, version number. Inside a write operation.
+int WriteActivity(uint32_t doc, const char* text, uint16_t version);
+// Keeps the document-number counter at least at doc (after a profile insert).
+int RaiseCounter(uint32_t doc);
+// Drops the table states' statements (at close).
+void FinalizeTableStatements(Engine* e);
+// Loads/drops the strings of EngOpenDataset.
+int LoadStrings(const char* stringsFile, const char* personalStrings);
+void DropStrings();
+// This process's identity for comment locks, and whether the holder named
+// by a lock still runs.
+std::string ProcessLockOwner();
+bool LockOwnerAlive(const std::string& owner);

@@ -1,0 +1,185 @@
+// EngCallOam: the engine's file operations on document files.
+//
+// Every destination of a copy, every deleted file and every created directory
+// must lie inside the open dataset's storage root (qlwin/storage_root.h); file
+// information and copy sources may be anywhere the user can read.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "lib/engine/layout/file_status.h"
+#include "lib/engine/layout/version.h"
+#include "lib/engine/qlwin.h"
+#include "qlwin/fault.h"
+#include "qlwin/oam_internal.h"
+#include "qlwin/storage_root.h"
+#include "qlwin/storage_session.h"
+#include "qlwin/store.h"
+
+namespace {
+
+constexpr int kPathBufferSize = 140;  // the callers' path buffers (operations 1 and 2)
+
+void FillStatus(uint8_t* out, const struct stat& st) {
+  namespace fs = layout::file_status;
+  std::memset(out, 0, fs::kSize);
+  uint16_t mode = S_ISREG(st.st_mode) ? fs::kModeRegular : S_ISDIR(st.st_mode) ? fs::kModeDirectory : 0;
+  mode = static_cast<uint16_t>(mode | (st.st_mode & 07777));
+  layout::PutU16(out, fs::kDevice, static_cast<uint16_t>(st.st_dev));
+  layout::PutU16(out, fs::kInode, static_cast<uint16_t>(st.st_ino));
+  layout::PutU16(out, fs::kMode, mode);
+  layout::PutU16(out, fs::kLinks, static_cast<uint16_t>(st.st_nlink));
+  layout::PutU16(out, fs::kUser, static_cast<uint16_t>(st.st_uid));
+  layout::PutU16(out, fs::kGroup, static_cast<uint16_t>(st.st_gid));
+  layout::PutU16(out, fs::kRawDevice, static_cast<uint16_t>(st.st_rdev));
+  layout::PutU32(out, fs::kSize32, static_cast<uint32_t>(st.st_size));
+  layout::PutU32(out, fs::kAccess, static_cast<uint32_t>(st.st_atime));
+  layout::PutU32(out, fs::kModified, static_cast<uint32_t>(st.st_mtime));
+  layout::PutU32(out, fs::kChanged, static_cast<uint32_t>(st.st_ctime));
+}
+
+// Operations 7 and 8.
+int FileInfo(int operation, uint32_t doc, int version, FileStatusBlock* block, int pathsGiven) {
+  if (!block) return kEngInvalidParam;
+  std::string path;
+  if (pathsGiven && block->location) {
+    path = operation == kOamDirInfo || !block->file
+               ? std::string(block->location)
+               : JoinStoragePath(block->location, block->file);
+  } else {
+    std::string loc, file;
+    if (int rc = OamOwnPlace(doc, version, &loc, &file)) return rc;
+    path = operation == kOamDirInfo ? loc : JoinStoragePath(loc, file);
+  }
+  if (path.empty()) return kEngInvalidParam;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return errno == ENOTDIR ? ENOENT : errno;
+  FillStatus(block->stat, st);
+  return 0;
+}
+
+// Operation 6.
+int DeleteFile(uint32_t doc, int version, OamPathPair* pair, int pathsGiven) {
+  std::string path;
+  if (pair && pathsGiven && pair->location) {
+    if (!pair->file || !*pair->file) return kEngInvalidParam;
+    path = JoinStoragePath(pair->location, pair->file);
+  } else {
+    std::string loc, file;
+    if (int rc = OamOwnPlace(doc, version, &loc, &file)) return rc;
+    path = JoinStoragePath(loc, file);
+  }
+  int rc = 0;
+  const StorageRoot* root = StorageSessionRoot(&rc);
+  if (!root) return rc;
+  int dir = -1;
+  std::string name;
+  if ((rc = root->OpenTargetDir(path, &dir, &name))) return rc;
+  // unlinkat needs a real directory descriptor; O_PATH ones are accepted.
+  if (unlinkat(dir, name.c_str(), 0) != 0) rc = errno;
+  close(dir);
+  return rc;
+}
+
+// Operation 9.
+int MakeDir(uint32_t doc, int version, OamPathPair* pair, int pathsGiven) {
+  std::string dir;
+  if (pair && pathsGiven && pair->location && *pair->location) {
+    dir = pair->location;
+  } else {
+    std::string file;
+    if (int rc = OamOwnPlace(doc, version, &dir, &file)) return rc;
+    if (dir.empty()) return kEngInvalidParam;
+  }
+  int rc = 0;
+  const StorageRoot* root = StorageSessionRoot(&rc);
+  if (!root) return rc;
+  return root->MakeDirs(dir);
+}
+
+// Operations 1 and 2: the document's directory into the caller's buffer. For a
+// new document the directory is created, so the program can write there.
+int PathRequest(int operation, uint32_t doc, int version, char* buffer) {
+  if (!buffer) return kEngInvalidParam;
+  std::string loc, file;
+  if (int rc = OamOwnPlace(doc, version, &loc, &file)) return rc;
+  if (loc.empty() || loc.size() >= kPathBufferSize) return kEngInvalidParam;
+  if (operation == kOamPathNew) {
+    int rc = 0;
+    const StorageRoot* root = StorageSessionRoot(&rc);
+    if (!root) return rc;
+    if ((rc = root->MakeDirs(loc))) return rc;
+  }
+  std::memcpy(buffer, loc.c_str(), loc.size() + 1);
+  return 0;
+}
+
+}  // namespace
+
+int OamResult(int rc) {
+  if (rc == 0) return 0;
+  if (rc == ENOENT) return StoreFail(kEngFileMissing);
+  if (rc < 0) return StoreFail(rc);
+  errno = rc;
+  return rc;
+}
+
+int OamOwnPlace(uint32_t doc, int version, std::string* location, std::string* file,
+                unsigned char (*profile)[layout::profile::kSize]) {
+  namespace pr = layout::profile;
+  unsigned char key[pr::kSize] = {};
+  unsigned char rec[pr::kSize];
+  layout::PutU32(key, pr::kDocNumber, doc);
+  if (StoreGet(kTabProfile, 1, key, rec) != 0) return kEngNotFound;
+  if (profile) std::memcpy(*profile, rec, pr::kSize);
+  *location = std::string(layout::FieldPtr(rec, pr::kLocation), layout::TextLen(rec, pr::kLocation));
+  int current = layout::GetU16(rec, pr::kVersionNumber);
+  if (version == 0 || version == current) {
+    *file = std::string(layout::FieldPtr(rec, pr::kFile), layout::TextLen(rec, pr::kFile));
+    return 0;
+  }
+  namespace vr = layout::version;
+  unsigned char vkey[vr::kSize] = {};
+  unsigned char vrec[vr::kSize];
+  layout::PutU32(vkey, vr::kDocNumber, doc);
+  layout::PutU16(vkey, vr::kVersion, static_cast<uint16_t>(version));
+  if (StoreGet(kTabVersion, 1, vkey, vrec) != 0) return kEngNotFound;
+  *file = std::string(layout::FieldPtr(vrec, vr::kFile), layout::TextLen(vrec, vr::kFile));
+  return 0;
+}
+
+int EngCallOam(int operation, uint32_t doc, int version, void* params, const char* caller,
+               int pathsGiven) {
+  (void)caller;  // the program's name: no operation depends on it
+  int rc;
+  if (FaultCheck("EngCallOam", &rc)) return rc;
+  std::string per_op = "EngCallOam." + std::to_string(operation);
+  if (FaultCheck(per_op.c_str(), &rc)) return rc;
+  StoreClearError();
+  if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
+  switch (operation) {
+    case kOamCopyIn:
+    case kOamCopyStorage:
+      return OamCopy(operation, doc, version, params);
+    case kOamDelete:
+      return OamResult(DeleteFile(doc, version, static_cast<OamPathPair*>(params), pathsGiven));
+    case kOamFileInfo:
+    case kOamDirInfo:
+      return OamResult(
+          FileInfo(operation, doc, version, static_cast<FileStatusBlock*>(params), pathsGiven));
+    case kOamMakeDir:
+      return OamResult(MakeDir(doc, version, static_cast<OamPathPair*>(params), pathsGiven));
+    case kOamPathNew:
+    case kOamPathGiven:
+      return OamResult(PathRequest(operation, doc, version, static_cast<char*>(params)));
+    case kOamCompleteNew:
+    case kOamCompleteGiven:
+      return OamComplete(operation, doc, version);
+    default:
+      return StoreFail(kEngInvalidParam, "OAM operation " + std::to_string(operation) +
+                                             " is not known");
+  }
+}

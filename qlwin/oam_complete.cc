@@ -1,0 +1,95 @@
+// OAM operations 3 and 5: the completion calls after a program has written to
+// the paths that operations 1 and 2 gave out.
+//   3 (new document): the file the program wrote at the document's place
+//     becomes its file: it is made durable as the dataset asks, and when the
+//     document type and the application are both marked for indexing and the
+//     document is Internal, IndexQueueDate is set to today and its text indexed.
+//     -1/-108 when the program wrote nothing there.
+//   5 (given document): the program may have changed the file; an indexed
+//     document is indexed again.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "lib/engine/layout/application.h"
+#include "lib/engine/layout/doctype.h"
+#include "lib/engine/layout/profile.h"
+#include "lib/engine/qlwin.h"
+#include "qlwin/oam_internal.h"
+#include "qlwin/storage_root.h"
+#include "qlwin/storage_session.h"
+#include "qlwin/store.h"
+#include "qlwin/textindex.h"
+
+namespace {
+
+uint32_t TodayPacked() {
+  time_t now = time(nullptr);
+  struct tm tm;
+  localtime_r(&now, &tm);
+  return (static_cast<uint32_t>(tm.tm_year + 1900) << 16) |
+         (static_cast<uint32_t>(tm.tm_mon + 1) << 8) | static_cast<uint32_t>(tm.tm_mday);
+}
+
+// The index flag of a type or application record equals the "yes" string.
+bool CodeIndexed(int table, layout::Field code, layout::Field flag, const void* profile,
+                 layout::Field profile_code) {
+  unsigned char key[512] = {};
+  unsigned char rec[512];
+  std::memcpy(layout::FieldPtr(key, code), layout::FieldPtr(profile, profile_code),
+              layout::TextLen(profile, profile_code));
+  if (StoreGet(table, 1, key, rec) != 0) return false;
+  return layout::TextIs(rec, flag, StorageSessionStrings().yes.c_str());
+}
+
+bool ShouldIndex(const void* profile) {
+  namespace pr = layout::profile;
+  if (!layout::TextIs(profile, pr::kStatus, StorageSessionStrings().internal.c_str())) return false;
+  return CodeIndexed(kTabDocType, layout::doctype::kCode, layout::doctype::kIndexFlag, profile,
+                     pr::kType) &&
+         CodeIndexed(kTabApplication, layout::application::kCode, layout::application::kIndexFlag,
+                     profile, pr::kApplication);
+}
+
+int SyncFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int rc = fsync(fd) == 0 ? 0 : errno;
+  close(fd);
+  return rc;
+}
+
+int IndexInOwnOperation(uint32_t doc) {
+  if (int rc = StoreWriteBegin()) return rc;
+  return StoreWriteEnd(TextIndexPut(doc));
+}
+
+}  // namespace
+
+int OamComplete(int operation, uint32_t doc, int version) {
+  namespace pr = layout::profile;
+  unsigned char profile[pr::kSize];
+  std::string loc, file;
+  if (int rc = OamOwnPlace(doc, version, &loc, &file, &profile)) return OamResult(rc);
+  if (operation == kOamCompleteGiven) {
+    if (!TextIndexHas(doc)) return 0;
+    return IndexInOwnOperation(doc);
+  }
+  std::string path = JoinStoragePath(loc, file);
+  struct stat st;
+  if (file.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return StoreFail(kEngFileMissing, "the program wrote no file " + path);
+  if (StorageDurableFiles()) {
+    if (int rc = SyncFile(path)) return OamResult(rc);
+  }
+  if (!ShouldIndex(profile)) return 0;
+  unsigned char changed[pr::kSize];
+  std::memcpy(changed, profile, pr::kSize);
+  layout::PutU32(changed, pr::kIndexQueueDate, TodayPacked());
+  if (int rc = QL_update(kTabProfile, profile, changed)) return rc;
+  return IndexInOwnOperation(doc);
+}

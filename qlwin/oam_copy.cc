@@ -1,0 +1,81 @@
+// OAM operations 20 (a file from outside into storage) and 22 (within or
+// between storages). Both copy the same way (qlwin/storage_copy.h); the source
+// may be anywhere readable, the destination must lie inside the storage root.
+//
+// CopyRequest forms (the pair given first sits in srcLocation/srcFile):
+//   direction  0  srcLocation+srcFile -> dstLocation+dstFile
+//   direction  1  srcLocation+srcFile -> the document's own place (doc, version)
+//   direction -1  the document's own file (doc, version) -> srcLocation+srcFile
+//                 (the one pair given is the destination)
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "lib/engine/qlwin.h"
+#include "qlwin/fault.h"
+#include "qlwin/oam_internal.h"
+#include "qlwin/storage_copy.h"
+#include "qlwin/storage_root.h"
+#include "qlwin/storage_session.h"
+#include "qlwin/store.h"
+
+int OamCopy(int operation, uint32_t doc, int version, void* params) {
+  (void)operation;
+  auto* req = static_cast<CopyRequest*>(params);
+  if (!req) return StoreFail(kEngInvalidParam);
+  std::string source, dest;
+  auto own = [&](std::string* out) {
+    std::string loc, file;
+    if (int rc = OamOwnPlace(doc, version, &loc, &file)) return rc;
+    if (loc.empty() || file.empty()) return kEngInvalidParam;
+    *out = JoinStoragePath(loc, file);
+    return 0;
+  };
+  switch (req->direction) {
+    case 0:
+      if (!req->srcLocation || !req->srcFile || !req->dstLocation || !req->dstFile)
+        return StoreFail(kEngInvalidParam);
+      source = JoinStoragePath(req->srcLocation, req->srcFile);
+      dest = JoinStoragePath(req->dstLocation, req->dstFile);
+      break;
+    case 1:
+      if (!req->srcLocation || !req->srcFile) return StoreFail(kEngInvalidParam);
+      source = JoinStoragePath(req->srcLocation, req->srcFile);
+      if (int rc = own(&dest)) return OamResult(rc);
+      break;
+    case -1:
+      if (!req->srcLocation || !req->srcFile) return StoreFail(kEngInvalidParam);
+      dest = JoinStoragePath(req->srcLocation, req->srcFile);
+      if (int rc = own(&source)) return OamResult(rc);
+      break;
+    default:
+      return StoreFail(kEngInvalidParam,
+                       "copy direction " + std::to_string(req->direction) + " is not known");
+  }
+  if (source.empty()) return StoreFail(kEngInvalidParam);
+
+  int rc = 0;
+  const StorageRoot* root = StorageSessionRoot(&rc);
+  if (!root) return OamResult(rc);
+  int dir = -1;
+  std::string name;
+  if ((rc = root->OpenTargetDir(dest, &dir, &name))) return OamResult(rc);
+
+  StorageCopyOptions options;
+  options.sync_file = options.sync_dir = StorageDurableFiles();
+  // A failure injected here hits a copy whose data is written but not yet in
+  // place: the case that must leave nothing behind.
+  int injected = 0;
+  options.before_rename = [&injected] {
+    int r;
+    if (FaultCheck("OamCopyData", &r)) {
+      injected = r;
+      return EIO;
+    }
+    return 0;
+  };
+  rc = CopyFileInto(source, dir, name, options);
+  close(dir);
+  if (injected != 0) return injected;
+  return OamResult(rc);
+}

@@ -1,0 +1,120 @@
+#include "qlwin/storage_root.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+std::string JoinStoragePath(std::string_view location, std::string_view file) {
+  std::string p(location);
+  if (!p.empty() && p.back() != '/' && !file.empty()) p += '/';
+  p += file;
+  return p;
+}
+
+int ResolvedPathOfFd(int fd, std::string* out) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char buf[PATH_MAX];
+  ssize_t n = readlink(link, buf, sizeof buf - 1);
+  if (n < 0) return errno;
+  buf[n] = '\0';
+  *out = buf;
+  return 0;
+}
+
+int StorageRoot::Open(const std::string& root) {
+  real_.clear();
+  char buf[PATH_MAX];
+  if (!realpath(root.c_str(), buf)) return errno;
+  struct stat st;
+  if (stat(buf, &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  real_ = buf;
+  while (real_.size() > 1 && real_.back() == '/') real_.pop_back();
+  return 0;
+}
+
+bool StorageRoot::Contains(std::string_view resolved) const {
+  if (real_.empty()) return false;
+  if (real_ == "/") return !resolved.empty() && resolved.front() == '/';
+  if (resolved.substr(0, real_.size()) != real_) return false;
+  return resolved.size() == real_.size() || resolved[real_.size()] == '/';
+}
+
+int StorageRoot::OpenTargetDir(const std::string& path, int* dir_fd, std::string* name) const {
+  if (real_.empty()) return kStorageOutsideRoot;
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..") return kStorageBadPath;
+  int fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  std::string resolved;
+  int rc = ResolvedPathOfFd(fd, &resolved);
+  if (rc == 0 && !Contains(resolved)) rc = kStorageOutsideRoot;
+  if (rc != 0) {
+    close(fd);
+    return rc;
+  }
+  *dir_fd = fd;
+  *name = std::move(base);
+  return 0;
+}
+
+int StorageRoot::MakeDirs(const std::string& dir) const {
+  if (real_.empty()) return kStorageOutsideRoot;
+  if (dir.empty()) return kStorageBadPath;
+  // Split into levels; find the deepest prefix that exists.
+  std::vector<std::string> levels;
+  size_t start = dir[0] == '/' ? 1 : 0;
+  while (start <= dir.size()) {
+    size_t slash = dir.find('/', start);
+    if (slash == std::string::npos) slash = dir.size();
+    if (slash > start) levels.push_back(dir.substr(start, slash - start));
+    start = slash + 1;
+  }
+  std::string base = dir[0] == '/' ? "/" : ".";
+  size_t existing = levels.size();
+  int fd = -1;
+  while (true) {
+    std::string prefix = base;
+    for (size_t i = 0; i < existing; ++i) {
+      if (prefix.back() != '/') prefix += '/';
+      prefix += levels[i];
+    }
+    fd = open(prefix.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) break;
+    if (errno != ENOENT || existing == 0) return errno;
+    --existing;
+  }
+  std::string resolved;
+  int rc = ResolvedPathOfFd(fd, &resolved);
+  if (rc == 0 && !Contains(resolved)) rc = kStorageOutsideRoot;
+  for (size_t i = existing; rc == 0 && i < levels.size(); ++i) {
+    if (levels[i] == "..") rc = kStorageOutsideRoot;
+  }
+  // Create the missing levels one below the other, each relative to the
+  // descriptor of its parent, so no path is looked up again on the way down.
+  for (size_t i = existing; rc == 0 && i < levels.size(); ++i) {
+    if (levels[i] == ".") continue;
+    if (mkdirat(fd, levels[i].c_str(), 0777) != 0 && errno != EEXIST) {
+      rc = errno;
+      break;
+    }
+    int next = openat(fd, levels[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      rc = errno == ELOOP ? kStorageOutsideRoot : errno;
+      break;
+    }
+    close(fd);
+    fd = next;
+  }
+  close(fd);
+  return rc;
+}

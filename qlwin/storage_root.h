@@ -1,0 +1,49 @@
+// The storage root of the open dataset, and the rule that keeps every file the
+// engine writes, deletes or creates inside it.
+//
+// A destination is judged by its directory after resolving "..", "." and
+// symbolic links (the directory is opened and its real path read back from the
+// kernel), so a Location that climbs out, an absolute path elsewhere and a
+// symbolic link that leads out are all refused. The final name itself must be a
+// plain name: no '/', not "." or "..". A symbolic link AS the final name is not
+// followed: a copy replaces the link, a delete removes the link.
+//
+// Results: 0; kStorageOutsideRoot or kStorageBadPath (negative detail codes the
+// OAM reports after -1); or a positive C error number.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+inline constexpr int kStorageOutsideRoot = -5;  // "User may not directly access file"
+inline constexpr int kStorageBadPath = -3;      // "Invalid parameter"
+
+// Location + File as one path: a '/' between them unless Location ends in one.
+std::string JoinStoragePath(std::string_view location, std::string_view file);
+
+class StorageRoot {
+ public:
+  // Resolves `root` (which must exist and be a directory). 0 or errno.
+  int Open(const std::string& root);
+  bool is_open() const { return !real_.empty(); }
+  const std::string& path() const { return real_; }  // resolved, no trailing '/'
+
+  // True when `resolved` (an absolute, resolved path) is the root or below it.
+  bool Contains(std::string_view resolved) const;
+
+  // A destination: `path` split at its last '/'; the directory must exist and
+  // lie inside the root. On 0, *dir_fd is an open O_PATH descriptor of that
+  // directory (the caller closes it) and *name the final name.
+  int OpenTargetDir(const std::string& path, int* dir_fd, std::string* name) const;
+
+  // Creates the directory `dir` and its missing parents, all inside the root.
+  // An existing directory is success. Nothing is created when the existing part
+  // of the path resolves outside the root or a missing level is "..".
+  int MakeDirs(const std::string& dir) const;
+
+ private:
+  std::string real_;
+};
+
+// The kernel's resolved path of an open descriptor. 0 or errno.
+int ResolvedPathOfFd(int fd, std::string* out);

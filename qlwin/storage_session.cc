@@ -1,0 +1,127 @@
+#include "qlwin/storage_session.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "lib/engine/layout/control.h"
+#include "lib/engine/qlwin.h"
+#include "qlwin/store.h"
+
+namespace {
+
+struct Session {
+  std::optional<StorageRoot> root;
+  std::string root_source;  // the setting the root was resolved from
+  std::optional<StorageStrings> strings;
+  bool control_read = false;
+  bool have_control = false;
+  unsigned char control[kControlSize] = {};
+  std::string text_letter;  // string 3666
+  std::map<std::string, sqlite3_stmt*> statements;
+  sqlite3* statements_db = nullptr;
+};
+
+Session& S() {
+  static Session s;
+  return s;
+}
+
+std::string ReadString(int number, const char* fallback) {
+  char buf[512];
+  int n = EngGetString(number, buf, sizeof buf);
+  if (n <= 0) return fallback;
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+const StorageRoot* StorageSessionRoot(int* rc) {
+  Session& s = S();
+  std::string want = StoreStorageRoot();
+  if (!s.root || s.root_source != want) {
+    StorageRoot r;
+    if (int e = r.Open(want)) {
+      *rc = e;
+      return nullptr;
+    }
+    s.root = std::move(r);
+    s.root_source = want;
+  }
+  return &*s.root;
+}
+
+bool StorageDurableFiles() {
+  std::string v = StoreSetting("synchronous", "NORMAL");
+  return v == "FULL" || v == "full" || v == "EXTRA" || v == "extra";
+}
+
+const StorageStrings& StorageSessionStrings() {
+  Session& s = S();
+  if (!s.strings) {
+    StorageStrings t;
+    t.yes = ReadString(3630, "Y");
+    t.internal = ReadString(3659, "I");
+    t.external = ReadString(3660, "E");
+    s.strings = std::move(t);
+  }
+  return *s.strings;
+}
+
+bool StorageCustomIsText(int n, const char* value11) {
+  Session& s = S();
+  if (!s.control_read) {
+    s.control_read = true;
+    s.have_control = EngReadControl(s.control) == 0;
+    s.text_letter = ReadString(3666, "");
+  }
+  if (s.have_control && !s.text_letter.empty()) {
+    char letter = static_cast<char>(layout::GetU8(s.control, layout::control::CustomType(n)));
+    return letter == s.text_letter[0];
+  }
+  // No control record: text is what reads as text up to its NUL.
+  for (int i = 0; i < 11; ++i) {
+    unsigned char c = static_cast<unsigned char>(value11[i]);
+    if (c == 0) return true;
+    if (c < 32 || c == 127) return false;
+  }
+  return false;
+}
+
+sqlite3_stmt* StorageStatement(const char* sql) {
+  Session& s = S();
+  sqlite3* db = StoreDb();
+  if (!db) return nullptr;
+  if (s.statements_db != db) {
+    for (auto& [text, st] : s.statements) sqlite3_finalize(st);
+    s.statements.clear();
+    s.statements_db = db;
+  }
+  auto it = s.statements.find(sql);
+  if (it != s.statements.end()) {
+    sqlite3_reset(it->second);
+    sqlite3_clear_bindings(it->second);
+    return it->second;
+  }
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+  if (rc != SQLITE_OK) {
+    StoreSqlFail(rc, "prepare");
+    return nullptr;
+  }
+  s.statements.emplace(sql, st);
+  return st;
+}
+
+void StorageSessionReset() {
+  Session& s = S();
+  for (auto& [text, st] : s.statements) sqlite3_finalize(st);
+  s.statements.clear();
+  s.statements_db = nullptr;
+  s.root.reset();
+  s.root_source.clear();
+  s.strings.reset();
+  s.control_read = false;
+  s.have_control = false;
+  s.text_letter.clear();
+}

@@ -1,0 +1,37 @@
+// State of the storage code for the open dataset: the resolved storage root,
+// the strings and control-record facts it needs, cached SQL statements. All of
+// it is dropped by StorageSessionReset (at close).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "qlwin/storage_root.h"
+
+// The storage root of the open dataset, resolved on first use. Null with *rc
+// set (a positive C error number) when the directory cannot be resolved.
+const StorageRoot* StorageSessionRoot(int* rc);
+
+// True when the dataset asks for files that survive power loss
+// (synchronous = FULL): copies are fsynced with their directory.
+bool StorageDurableFiles();
+
+// Texts of the strings file, with the letters used before it is read as
+// fallbacks: 3630 "yes" (index flags), 3659 Internal, 3660 External.
+struct StorageStrings {
+  std::string yes, internal, external;
+};
+const StorageStrings& StorageSessionStrings();
+
+// True when custom field n (1..16) holds text (its type letter in the control
+// record equals string 3666). Without a control record every field whose bytes
+// read as text counts.
+bool StorageCustomIsText(int n, const char* value11);
+
+// A prepared statement of the open connection, reset and unbound, kept until
+// the dataset closes. Null after a prepare failure (recorded with StoreSqlFail).
+sqlite3_stmt* StorageStatement(const char* sql);
+
+// Forgets everything above (the dataset is closing).
+void StorageSessionReset();

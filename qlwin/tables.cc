@@ -1,0 +1,157 @@
+#include "qlwin/tables.h"
+
+#include "lib/engine/layout/activity.h"
+#include "lib/engine/layout/application.h"
+#include "lib/engine/layout/custom_lookup.h"
+#include "lib/engine/layout/dataset.h"
+#include "lib/engine/layout/doctype.h"
+#include "lib/engine/layout/profile.h"
+#include "lib/engine/layout/screen.h"
+#include "lib/engine/layout/screen_access.h"
+#include "lib/engine/layout/security.h"
+#include "lib/engine/layout/user.h"
+#include "lib/engine/layout/version.h"
+#include "lib/engine/layout/workstation.h"
+#include "lib/engine/qlwin.h"
+
+namespace {
+
+KeySegment U(layout::Field f) { return KeySegment{f.offset, f.width, SegKind::kUInt}; }
+KeySegment T(layout::Field f) { return KeySegment{f.offset, f.width, SegKind::kText}; }
+KeySegment R(layout::Field f) { return KeySegment{f.offset, f.width, SegKind::kRaw}; }
+
+KeyDef Key(int number, bool unique, std::initializer_list<KeySegment> segs) {
+  KeyDef k;
+  k.number = number;
+  k.unique = unique;
+  int bytes = 0;
+  bool all_int = true;
+  for (const KeySegment& s : segs) {
+    k.segments[k.segment_count++] = s;
+    bytes += s.width;
+    if (s.kind != SegKind::kUInt) all_int = false;
+  }
+  k.integer = all_int && bytes <= 7;
+  static const char* kColumns[] = {"", "k1", "k2", "k3"};
+  k.column = kColumns[number];
+  return k;
+}
+
+KeyDef RowidKey(std::initializer_list<KeySegment> segs) {
+  KeyDef k = Key(1, true, segs);
+  k.rowid = true;
+  k.column = "id";
+  return k;
+}
+
+TableDef Table(int number, const char* name, int size, KeyDef k1) {
+  TableDef t;
+  t.number = number;
+  t.name = name;
+  t.size = size;
+  t.keys[0] = k1;
+  t.key_count = 1;
+  return t;
+}
+TableDef Table(int number, const char* name, int size, KeyDef k1, KeyDef k2) {
+  TableDef t = Table(number, name, size, k1);
+  t.keys[1] = k2;
+  t.key_count = 2;
+  return t;
+}
+
+namespace p = layout::profile;
+namespace cl = layout::custom_lookup;
+namespace v = layout::version;
+namespace a = layout::activity;
+
+const TableDef kTables[] = {
+    Table(kTabProfile, "profiles", p::kSize, RowidKey({U(p::kDocNumber)}),
+          Key(2, false, {U(p::kCompoundNumber)})),
+    Table(kTabUser, "users", layout::user::kSize, Key(1, true, {T(layout::user::kCode)})),
+    Table(kTabApplication, "applications", layout::application::kSize,
+          Key(1, true, {T(layout::application::kCode)})),
+    Table(kTabDocType, "doctypes", layout::doctype::kSize,
+          Key(1, true, {T(layout::doctype::kCode)})),
+    Table(kTabCustomLookup, "customlookups", cl::kSize,
+          Key(1, true, {U(cl::kFieldNumber), R(cl::kQualifier), R(cl::kValue)}),
+          Key(3, true, {U(cl::kFieldNumber), R(cl::kValue), R(cl::kQualifier)})),
+    Table(kTabScreenAccess, "screenaccess", layout::screen_access::kSize,
+          Key(1, true, {T(layout::screen_access::kCode)})),
+    Table(kTabSecurity, "groups", layout::security::kSize,
+          Key(1, true, {T(layout::security::kCode)})),
+    Table(kTabWorkstation, "workstations", layout::workstation::kSize,
+          Key(1, true, {T(layout::workstation::kId)})),
+    Table(kTabVersion, "versions", v::kSize, RowidKey({U(v::kDocNumber), U(v::kVersion)})),
+    Table(kTabDataset, "datasets", layout::dataset::kSize,
+          Key(2, true, {T(layout::dataset::kCode)})),
+    Table(kTabScreen, "screens", layout::screen::kSize, Key(1, true, {T(layout::screen::kCode)})),
+    Table(kTabActivity, "activity", a::kSize, Key(1, false, {U(a::kDocNumber), U(a::kTime)})),
+};
+
+}  // namespace
+
+const TableDef* FindTable(int number) {
+  for (const TableDef& t : kTables)
+    if (t.number == number) return &t;
+  return nullptr;
+}
+
+const KeyDef* FindKey(const TableDef& t, int key) {
+  for (int i = 0; i < t.key_count; ++i)
+    if (t.keys[i].number == key) return &t.keys[i];
+  return nullptr;
+}
+
+const TableDef* AllTables(int* count) {
+  *count = static_cast<int>(sizeof kTables / sizeof kTables[0]);
+  return kTables;
+}
+
+std::string EncodeKey(const KeyDef& k, const void* rec) {
+  const unsigned char* r = static_cast<const unsigned char*>(rec);
+  std::string out;
+  for (int i = 0; i < k.segment_count; ++i) {
+    const KeySegment& s = k.segments[i];
+    const unsigned char* f = r + s.offset;
+    switch (s.kind) {
+      case SegKind::kUInt:  // little-endian in the record, big-endian in the key
+        for (int b = s.width - 1; b >= 0; --b) out += static_cast<char>(f[b]);
+        break;
+      case SegKind::kText: {
+        int n = 0;
+        while (n < s.width && f[n] != 0) ++n;
+        out.append(reinterpret_cast<const char*>(f), n);
+        out.append(s.width - n, '\0');
+        break;
+      }
+      case SegKind::kRaw:
+        out.append(reinterpret_cast<const char*>(f), s.width);
+        break;
+    }
+  }
+  return out;
+}
+
+int64_t KeyInteger(const std::string& bytes) {
+  int64_t v = 0;
+  for (unsigned char c : bytes) v = (v << 8) | c;
+  return v;
+}
+
+std::string TableSchema(const TableDef& t) {
+  std::string sql = std::string("CREATE TABLE ") + t.name + " (id INTEGER PRIMARY KEY, rec BLOB NOT NULL";
+  for (int i = 0; i < t.key_count; ++i) {
+    const KeyDef& k = t.keys[i];
+    if (k.rowid) continue;
+    sql += std::string(", ") + k.column + (k.integer ? " INTEGER NOT NULL" : " BLOB NOT NULL");
+  }
+  sql += ");\n";
+  for (int i = 0; i < t.key_count; ++i) {
+    const KeyDef& k = t.keys[i];
+    if (k.rowid) continue;
+    sql += std::string("CREATE ") + (k.unique ? "UNIQUE " : "") + "INDEX " + t.name + "_" +
+           k.column + " ON " + t.name + "(" + k.column + ");\n";
+  }
+  return sql;
+}

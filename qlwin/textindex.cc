@@ -1,0 +1,108 @@
+// The text index (qlwin/textindex.h) and EngIndexText.
+#include "qlwin/textindex.h"
+
+#include <cstring>
+#include <string>
+
+#include "lib/engine/layout/profile.h"
+#include "lib/engine/qlwin.h"
+#include "qlwin/fault.h"
+#include "qlwin/oam_internal.h"
+#include "qlwin/storage_root.h"
+#include "qlwin/storage_session.h"
+#include "qlwin/store.h"
+#include "qlwin/textindex_source.h"
+
+namespace {
+
+std::string CreateSql() {
+  std::string sql = "CREATE VIRTUAL TABLE IF NOT EXISTS doc_text USING fts5(";
+  for (int i = 0; i < kTextColumnCount; ++i) {
+    if (i) sql += ", ";
+    sql += kTextColumns[i].column;
+  }
+  sql += ", tokenize = 'unicode61')";
+  return sql;
+}
+
+const char* InsertSql() {
+  static const std::string sql = [] {
+    std::string s = "INSERT INTO doc_text(rowid";
+    for (const TextColumn& c : kTextColumns) s += std::string(", ") + std::string(c.column);
+    s += ") VALUES(?1";
+    for (int i = 0; i < kTextColumnCount; ++i) s += ", ?" + std::to_string(i + 2);
+    s += ")";
+    return s;
+  }();
+  return sql.c_str();
+}
+
+int Step(sqlite3_stmt* st, const char* where) {
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) return StoreSqlFail(rc, where);
+  return 0;
+}
+
+std::string CommentText(uint32_t doc) {
+  char buf[3001];
+  if (EngGetComment(doc, buf, 0, sizeof buf) != 0) return {};
+  return IndexText(buf, std::strlen(buf));
+}
+
+}  // namespace
+
+int TextIndexCreateSchema(sqlite3* db) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(db, CreateSql().c_str(), nullptr, nullptr, &err);
+  sqlite3_free(err);
+  return rc == SQLITE_OK ? 0 : kEngDatabaseError;
+}
+
+bool TextIndexHas(uint32_t doc) {
+  sqlite3_stmt* st = StorageStatement("SELECT 1 FROM doc_text WHERE rowid = ?1");
+  if (!st) return false;
+  sqlite3_bind_int64(st, 1, doc);
+  bool found = sqlite3_step(st) == SQLITE_ROW;
+  sqlite3_reset(st);
+  return found;
+}
+
+int TextIndexRemove(uint32_t doc) {
+  sqlite3_stmt* st = StorageStatement("DELETE FROM doc_text WHERE rowid = ?1");
+  if (!st) return -1;
+  sqlite3_bind_int64(st, 1, doc);
+  return Step(st, "text index delete");
+}
+
+int TextIndexPut(uint32_t doc) {
+  namespace pr = layout::profile;
+  unsigned char profile[pr::kSize];
+  std::string loc, file;
+  if (int rc = OamOwnPlace(doc, 0, &loc, &file, &profile)) return StoreFail(rc);
+  TextColumns cols;
+  ProfileTextColumns(profile, &cols);
+  cols[kTextColumnCount - 2] = CommentText(doc);
+  if (!loc.empty() && !file.empty()) cols[kTextColumnCount - 1] = PlainFileText(JoinStoragePath(loc, file));
+  StoreClearError();  // the comment read above may leave its own state
+  if (int rc = TextIndexRemove(doc)) return rc;
+  sqlite3_stmt* st = StorageStatement(InsertSql());
+  if (!st) return -1;
+  sqlite3_bind_int64(st, 1, doc);
+  for (int i = 0; i < kTextColumnCount; ++i)
+    sqlite3_bind_text(st, i + 2, cols[i].data(), static_cast<int>(cols[i].size()), SQLITE_STATIC);
+  int rc = Step(st, "text index insert");
+  sqlite3_clear_bindings(st);
+  return rc;
+}
+
+int EngIndexText(int index, uint32_t doc) {
+  int rc;
+  if (FaultCheck("EngIndexText", &rc)) return rc;
+  StoreClearError();
+  if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
+  if (index != 0 && index != 1) return StoreFail(kEngInvalidParam);
+  if ((rc = StoreWriteBegin())) return rc;
+  rc = index == 1 ? TextIndexPut(doc) : TextIndexRemove(doc);
+  return StoreWriteEnd(rc);
+}
