@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -165,8 +166,24 @@ bool ParseDateText(const std::string& text, const char* format, uint32_t* out, s
     *why = "is not a date in the format " + std::string(format) + " (too long)";
     return false;
   }
+  // The dataset's parser skips what is not a digit; a load is stricter, so
+  // that a typing error is refused rather than read as some date: only
+  // digits, blanks, the format's own separators and (with month names)
+  // letters may appear.
+  DateWords words = ReadDateWords();
+  std::string f = format;
+  bool names = f.find(std::string(3, words.month)) != std::string::npos;
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    bool letter = std::isalpha(u) || u >= 0x80;
+    bool separator = !std::isalnum(u) && u < 0x80 && f.find(c) != std::string::npos;
+    if (!std::isdigit(u) && c != ' ' && !separator && !(names && letter)) {
+      *why = "is not a date in the format " + f;
+      return false;
+    }
+  }
   PackedDate d = 0;
-  if (ParseDate(&d, text.c_str(), format) != 0) {
+  if (ParseDate(&d, text.c_str(), format, words) != 0) {
     *why = "is not a date in the format " + std::string(format);
     return false;
   }

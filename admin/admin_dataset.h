@@ -8,6 +8,9 @@
 
 #include "lib/engine/qlwin.h"
 
+// A comment holds at most this many bytes with its NUL.
+constexpr size_t kCommentBytes = 3000;
+
 // What an open dataset gives the codecs.
 struct AdminContext {
   std::string dir;                         // the dataset directory

@@ -48,14 +48,14 @@ Column CodeColumn(const std::string& name, layout::Field f) { return MakeText(na
 Column LetterColumn(const std::string& name, layout::Field f) {
   Column c = MakeText(name, f, false);
   auto text = c.load;
-  c.load = [text, f](const AdminContext& ctx, const std::string& value, unsigned char* rec,
+  c.load = [text](const AdminContext& ctx, const std::string& value, unsigned char* rec,
                      std::string* why) {
-    if (!text(ctx, value, rec, why)) return false;
-    if (layout::TextLen(rec, f) > 1) {
+    std::string internal;
+    if (ToInternal(value, value.size() + 1, &internal, why) && internal.size() > 1) {
       *why = "is not one character";
       return false;
     }
-    return true;
+    return text(ctx, value, rec, why);
   };
   return c;
 }

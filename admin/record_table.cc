@@ -82,7 +82,7 @@ int RecordTableCodec::Store(const AdminContext&, long* stored, std::string* erro
     std::vector<unsigned char> old(rec);
     int rc;
     if (!spec_.appendOnly && EngGetEqual(spec_.table, spec_.key, old.data()) == 0)
-      rc = QL_update(spec_.table, old.data(), rec.data());
+      rc = EngRawUpdate(spec_.table, rec.data());
     else
       rc = EngRawInsert(spec_.table, rec.data());
     if (rc != 0) {

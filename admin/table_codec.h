@@ -41,6 +41,9 @@ class TableCodec {
                       std::string* error) = 0;
   // Writes what Prepare gathered. *stored counts the records written.
   virtual int Store(const AdminContext& ctx, long* stored, std::string* error) = 0;
+  // After a failed Store whose records were rolled back: removes the files
+  // Store copied into storage.
+  virtual void RemoveCopiedFiles() {}
 };
 
 // All tables, in the order a dataset is best loaded.
@@ -81,6 +84,11 @@ std::string DumpCustomValue(const AdminContext& ctx, int n, const char* stored);
 
 // A codec for a table of fixed records whose CSV row is one record.
 struct RecordTableSpec {
+  RecordTableSpec(const char* name_, int table_, int size_, int key_,
+                  std::vector<layout::Field> keyFields_, std::vector<Column> columns_,
+                  size_t requiredColumns_ = 1)
+      : name(name_), table(table_), size(size_), key(key_), keyFields(std::move(keyFields_)),
+        columns(std::move(columns_)), requiredColumns(requiredColumns_) {}
   const char* name;
   int table;
   int size;

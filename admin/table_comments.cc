@@ -18,7 +18,7 @@ class CommentsCodec : public TableCodec {
 
   int Dump(const AdminContext&, std::ostream& out, std::string*) override {
     uint32_t doc = 0;
-    std::vector<char> text(kCommentSize);
+    std::vector<char> text(kCommentBytes);
     while (EngNextComment(doc, &doc, text.data(), text.size()) == 0)
       WriteCsvRow(out, {std::to_string(doc), ToNative(text.data(), text.size())});
     return 0;
@@ -45,7 +45,7 @@ class CommentsCodec : public TableCodec {
         *error = CellError(row.line, "DocNumber", row.cells[0], "repeats an earlier row");
         return 200;
       }
-      if (!ToInternal(row.cells[1], kCommentSize, &text, &why)) {
+      if (!ToInternal(row.cells[1], kCommentBytes, &text, &why)) {
         *error = CellError(row.line, "text", "", why);
         return 200;
       }

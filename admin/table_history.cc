@@ -81,13 +81,21 @@ class VersionsCodec : public RecordTableCodec {
 
   int Store(const AdminContext& ctx, long* stored, std::string* error) override {
     if (RecordTableCodec::Store(ctx, stored, error) != 0) return 200;
-    for (const FileCopy& c : copies_)
+    for (const FileCopy& c : copies_) {
       if (CopyIntoStorage(c, error) != 0) return 200;
+      copied_.push_back(&c);
+    }
     return 0;
+  }
+
+  void RemoveCopiedFiles() override {
+    for (const FileCopy* c : copied_) RemoveFromStorage(c->location, c->file);
+    copied_.clear();
   }
 
  private:
   std::vector<FileCopy> copies_;
+  std::vector<const FileCopy*> copied_;
 };
 
 namespace la = layout::activity;

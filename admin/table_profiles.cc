@@ -13,6 +13,7 @@
 #include "admin/table_codec.h"
 #include "admin/tables.h"
 #include "lib/engine/layout/application.h"
+#include "lib/engine/layout/control.h"
 #include "lib/engine/layout/doctype.h"
 #include "lib/engine/layout/profile.h"
 #include "lib/engine/qlwin.h"
@@ -24,7 +25,7 @@
 namespace {
 
 namespace lp = layout::profile;
-constexpr size_t kCommentMax = kCommentSize;  // 2999 characters and the NUL
+constexpr size_t kCommentMax = kCommentBytes;  // 2999 characters and the NUL
 
 layout::Field FieldOf(int n) {
   return layout::Field{static_cast<uint16_t>(FieldTable[n].place), FieldTable[n].length};
@@ -103,7 +104,7 @@ class IndexFlags {
 
 class ProfilesCodec : public TableCodec {
  public:
-  ProfilesCodec() : columns_(ProfileColumns(&commentIndex_)) {}
+  ProfilesCodec() : commentIndex_(0), columns_(ProfileColumns(&commentIndex_)) {}
   const char* Name() const override { return "profiles"; }
   std::vector<std::string> Columns() const override {
     std::vector<std::string> names;
@@ -177,6 +178,11 @@ class ProfilesCodec : public TableCodec {
     return 0;
   }
 
+  void RemoveCopiedFiles() override {
+    for (const auto& [location, file] : copied_) RemoveFromStorage(location, file);
+    copied_.clear();
+  }
+
   int Store(const AdminContext&, long* stored, std::string* error) override {
     for (PendingProfile& p : pending_) {
       uint32_t doc = layout::GetU32(p.rec, lp::kDocNumber);
@@ -188,12 +194,12 @@ class ProfilesCodec : public TableCodec {
           *error = "line " + std::to_string(p.line) + ": " + *error;
           return 200;
         }
+        copied_.emplace_back(location, file);
       }
       int rc = EngRawInsert(kTabProfile, p.rec);
       if (rc != 0) {
         *error = "line " + std::to_string(p.line) + ": inserting document " +
                  std::to_string(doc) + ": " + EngineErrorText(rc);
-        if (!p.source.empty()) RemoveFromStorage(location, file);
         return 200;
       }
       ++*stored;
@@ -244,7 +250,7 @@ class ProfilesCodec : public TableCodec {
     layout::PutText(rec, lp::kCommentFlag, notInUse);
     if (layout::TextLen(rec, lp::kHomeDS) == 0)
       layout::PutText(rec, lp::kHomeDS,
-                      reinterpret_cast<const char*>(ctx.control) + ControlOffset::DatasetCode);
+                      reinterpret_cast<const char*>(ctx.control) + layout::control::kDatasetCode.offset);
     if (layout::GetU32(rec, lp::kHomeDocNumber) == 0) layout::PutU32(rec, lp::kHomeDocNumber, doc);
 
     char status = *layout::FieldPtr(rec, lp::kStatus);
@@ -293,9 +299,10 @@ class ProfilesCodec : public TableCodec {
     return 0;
   }
 
+  size_t commentIndex_;  // set by the constructor's ProfileColumns
   std::vector<Column> columns_;
-  size_t commentIndex_ = 0;
   std::vector<PendingProfile> pending_;
+  std::vector<std::pair<std::string, std::string>> copied_;  // Location, File
   IndexFlags flags_;
 };
 

@@ -17,6 +17,7 @@
 #include "lib/engine/layout/profile.h"
 #include "lib/engine/layout/screen.h"
 #include "lib/engine/qlwin.h"
+#include "lib/engine/qlwin_admin.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ class ScreensCodec : public TableCodec {
     for (auto& [code, rec] : screens_) {
       std::vector<unsigned char> old(rec);
       int rc = EngGetEqual(kTabScreen, 1, old.data()) == 0
-                   ? QL_update(kTabScreen, old.data(), rec.data())
+                   ? EngRawUpdate(kTabScreen, rec.data())
                    : EngRawInsert(kTabScreen, rec.data());
       if (rc != 0) {
         *error = "writing screen " + code + ": " + EngineErrorText(rc);

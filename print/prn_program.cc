@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <string>
 
 #include "lib/doclist/doclist.h"
 #include "lib/engine/dataset.h"
@@ -28,8 +29,13 @@ Stream* CreateRunFile(const char* name, const char* title) {
 }  // namespace
 
 void ProgramInit(const char* programPath) {
+  // The dataset is opened without the user: the run looks the user up
+  // itself (ProgramRun), so that an unknown user is told as such and ends
+  // the run with the usage code, like a missing screen definition. The
+  // program writes nothing, so no activity record needs the user's name.
   ConnectDataset(programPath, g_prn.data, g_prn.strdir, nullptr, &g_run.datasetOpen,
-                 g_prn.user);
+                 nullptr);
+  ConvertText(kToInternal, g_prn.user, sizeof g_prn.user);
   AddExitHandler(PrnExit, nullptr);
   if (g_prn.debug) g_prn.stat = 0;
   if (g_prn.err[0] != '\0') g_run.err = g_run.errFile = CreateRunFile(g_prn.err, "error");
@@ -40,9 +46,12 @@ void ProgramInit(const char* programPath) {
 int ProgramRun(int count, char** list) {
   (void)count;
   namespace lu = layout::user;
+  // The codes for the messages are made native before the lookups: any
+  // engine call after a failed one would clear the detail the report shows.
   layout::PutText(g_run.userRecord, lu::kCode, g_prn.user);  // 8 characters
+  std::string user = NativeCopy(layout::FieldPtr(g_run.userRecord, lu::kCode));
   if (int rc = EngGetEqual(kTabUser, 1, g_run.userRecord); rc != 0) {
-    FilePrintf(g_run.err, "Error in finding user %s\n", NativeCopy(g_prn.user));
+    FilePrintf(g_run.err, "Error in finding user %s\n", user.c_str());
     ReportEngError(rc, g_run.err);
     ExitProgram(kExitUsage);
   }
@@ -50,8 +59,9 @@ int ProgramRun(int count, char** list) {
   layout::GetText(g_run.userRecord, lu::kScreen, screenCode, sizeof screenCode);
   std::memset(g_run.screen, 0, sizeof g_run.screen);
   layout::PutText(g_run.screen, layout::screen::kCode, screenCode);
+  std::string screen = NativeCopy(screenCode);
   if (int rc = EngGetEqual(kTabScreen, 1, g_run.screen); rc != 0) {
-    FilePrintf(g_run.err, "Error in finding screen %s\n", NativeCopy(screenCode));
+    FilePrintf(g_run.err, "Error in finding screen %s\n", screen.c_str());
     ReportEngError(rc, g_run.err);
     ExitProgram(kExitUsage);
   }

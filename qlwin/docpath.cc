@@ -2,6 +2,7 @@
 
 #include "lib/engine/layout/profile.h"
 #include "lib/engine/qlwin.h"
+#include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/store.h"
 
@@ -35,6 +36,7 @@ DocPathValues DocPathValuesOf(const void* p) {
 }
 
 int EngBuildDocPath(void* profile) {
+  ApiCall call;
   int rc;
   if (FaultCheck("EngBuildDocPath", &rc)) return rc;
   StoreClearError();

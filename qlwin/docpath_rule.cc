@@ -198,6 +198,23 @@ bool ParsePathRule(std::string_view text, PathRuleKind kind, PathRule* out, std:
     *why = "a location rule is relative to the storage root: no '/' at its start or end";
     return false;
   }
+  // A level without fields is known now: it must be a real name.
+  for (size_t start = 0; kind == PathRuleKind::Location && !text.empty();) {
+    size_t slash = text.find('/', start);
+    std::string_view level = text.substr(start, slash == std::string_view::npos ? slash
+                                                                                : slash - start);
+    if (level.find('{') == std::string_view::npos &&
+        (level.empty() || level == "." || level == "..")) {
+      *why = "the location rule has an empty, \".\" or \"..\" level";
+      return false;
+    }
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  if (kind == PathRuleKind::File && (text == "." || text == "..")) {
+    *why = "the file rule is not a usable name";
+    return false;
+  }
   *out = std::move(rule);
   return true;
 }

@@ -23,8 +23,13 @@
 
 #include "lib/engine/layout/user.h"
 #include "lib/engine/qlwin.h"
+#include "lib/engine/qlwin_admin.h"
 #include "qlwin/fault.h"
+#include "qlwin/charset.h"
 #include "qlwin/store.h"
+#ifdef QL_STORAGE_HOOKS
+#include "qlwin/storage_hooks.h"
+#endif
 
 namespace {
 
@@ -75,7 +80,7 @@ int CommitGroup(Engine* e) {
 }
 
 bool GroupTooOld(const Engine* e) {
-  if (!e->in_group || e->depth > 0) return false;
+  if (!e->in_group || e->depth > 0 || e->batch) return false;
   auto age = std::chrono::steady_clock::now() - e->group_start;
   return age >= std::chrono::milliseconds(e->max_ms);
 }
@@ -172,6 +177,14 @@ int CloseEngine(bool run_hook) {
     ExecSql("RELEASE op");
     e->depth = 0;
   }
+  // A batch that was not ended is not wanted.
+  if (e->batch && e->in_group) {
+    ResetLiveStatements();
+    ExecSql("ROLLBACK");
+    e->in_group = false;
+    e->after_commit.clear();
+  }
+  e->batch = false;
   int rc = CommitGroup(e);
   // Give back the comment edit locks this process still holds.
   if (!e->my_locks.empty()) {
@@ -347,7 +360,7 @@ int StoreWriteEnd(int rc) {
     e->counter_seen = -1;
     StoreFail(saved);
   }
-  if (e->per_operation || e->group_writes >= e->max_writes) {
+  if (!e->batch && (e->per_operation || e->group_writes >= e->max_writes)) {
     int saved = EngGetLastError();
     int c = CommitGroup(e);
     if (c != 0 && rc == 0) return c;
@@ -377,10 +390,12 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
     return StoreFail(kEngOwnText, "A dataset is already open (" + g_engine->dir +
                                       "); close it before opening another.");
   if (dataPath == nullptr || *dataPath == '\0') return StoreFail(kEngFileMissing);
-  std::string dir(dataPath);
+  std::string dir = NativePath(dataPath);
   std::string dbpath = dir + (dir.back() == '/' ? "" : "/") + "dataset.db";
   if (!FileExists(dbpath)) return StoreFail(kEngFileMissing);
-  int lr = LoadStrings(stringsFile, personalStrings);
+  std::string strings = NativePath(stringsFile);
+  std::string personal = NativePath(personalStrings);
+  int lr = LoadStrings(strings.c_str(), personal.c_str());
   if (lr != 0) return lr;
 
   InstallProcessHooks();
@@ -454,12 +469,60 @@ int EngCommit() {
   ApiCall call;
   int frc;
   if (FaultCheck("EngCommit", &frc)) return frc;
-  if (g_engine != nullptr) {
-    int rc = CommitGroup(g_engine);
-    if (rc != 0) return rc;
+  if (g_engine == nullptr) {
+    RunHook();
+    return StoreFail(kEngFileNotOpen);
+  }
+  if (g_engine->batch) return 0;  // the batch commits as a whole in EngEndBatch
+  int rc = CommitGroup(g_engine);
+  if (rc != 0) return rc;
+  RunHook();
+  return 0;
+}
+
+int EngBeginBatch() {
+  ApiCall call;
+  int frc;
+  if (FaultCheck("EngBeginBatch", &frc)) return frc;
+  if (RequireOpen() != 0) return -1;
+  if (g_engine->batch) return StoreFail(kEngInvalidParam);
+  if (CommitGroup(g_engine) != 0) return -1;
+  RunHook();
+  g_engine->batch = true;
+  return 0;
+}
+
+int EngEndBatch(int commit) {
+  ApiCall call;
+  int frc;
+  if (FaultCheck("EngEndBatch", &frc)) return frc;
+  if (RequireOpen() != 0) return -1;
+  Engine* e = g_engine;
+  if (!e->batch) return StoreFail(kEngInvalidParam);
+  e->batch = false;
+  if (commit) {
+    if (CommitGroup(e) != 0) return -1;
+  } else if (e->in_group) {
+    ResetLiveStatements();
+    ExecSql("ROLLBACK");
+    e->in_group = false;
+    e->group_writes = 0;
+    e->after_commit.clear();
+    e->counter_seen = -1;
   }
   RunHook();
   return 0;
+}
+
+void EngFaultReset() { FaultReset(); }
+
+std::string NativePath(const char* internal) {
+  if (internal == nullptr) return std::string();
+  std::string s(internal);
+  std::string buf(s.size() * 3 + 1, '\0');
+  std::memcpy(buf.data(), s.data(), s.size());
+  ConvertInPlace(2, buf.data(), buf.size());
+  return std::string(buf.c_str());
 }
 
 void EngSetCommitHook(void (*hook)(void* ctx), void* ctx) {
@@ -472,7 +535,9 @@ int EngGetSetting(const char* name, char* out, size_t size) {
   ApiCall call;
   if (RequireOpen() != 0) return -1;
   static const char* const kNames[][2] = {
-      {"storage_root", "storage"}, {"location_rule", ""}, {"file_rule", ""},
+      {"storage_root", "storage"},
+      {"location_rule", "{type}/{docnum/1000}"},
+      {"file_rule", "{docnum:08}.{version:03}"},
       {"commit", "group"},         {"synchronous", "NORMAL"}, {"group_writes", "1000"},
       {"group_ms", "250"}};
   for (const auto& n : kNames) {
@@ -507,6 +572,10 @@ int EngSetSetting(const char* name, const char* value) {
     ok = !v.empty() && *end == '\0' && x >= 1 && x <= 100000;
   }
   if (!ok) return StoreFail(kEngInvalidParam);
+#ifdef QL_STORAGE_HOOKS
+  std::string why;
+  if (!StorageCheckSetting(n, v, &why)) return StoreFail(kEngInvalidParam, why);
+#endif
   if (StoreWriteBegin() != 0) return -1;
   sqlite3_stmt* s = Stmt("INSERT INTO settings(name, value) VALUES (?1, ?2) "
                          "ON CONFLICT(name) DO UPDATE SET value = excluded.value");

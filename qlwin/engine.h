@@ -56,6 +56,7 @@ struct Engine {
   int max_writes = 1000;
   int max_ms = 250;
   bool per_operation = false;
+  bool batch = false;         // EngBeginBatch: one transaction until EngEndBatch
   std::vector<std::function<void()>> after_commit;
   // Statements.
   std::unordered_map<std::string, sqlite3_stmt*> cache;
@@ -89,6 +90,9 @@ int ExecSql(const char* sql);
 // Resets every walk statement that is still stepping (before any write or
 // commit, so that no read transaction outlives its use).
 void ResetLiveStatements();
+
+// Converts a path given in the internal character set to the native one.
+std::string NativePath(const char* internal);
 
 // Binds a key value: an INTEGER for integer keys, else a BLOB.
 void BindKey(sqlite3_stmt* s, int index, const KeyDef& k, const std::string& bytes);

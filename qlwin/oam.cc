@@ -13,6 +13,7 @@
 #include "lib/engine/layout/file_status.h"
 #include "lib/engine/layout/version.h"
 #include "lib/engine/qlwin.h"
+#include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/oam_internal.h"
 #include "qlwin/storage_root.h"
@@ -153,6 +154,7 @@ int OamOwnPlace(uint32_t doc, int version, std::string* location, std::string* f
 
 int EngCallOam(int operation, uint32_t doc, int version, void* params, const char* caller,
                int pathsGiven) {
+  ApiCall call;
   (void)caller;  // the program's name: no operation depends on it
   int rc;
   if (FaultCheck("EngCallOam", &rc)) return rc;

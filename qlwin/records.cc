@@ -14,9 +14,13 @@
 #include "lib/engine/layout/profile.h"
 #include "lib/engine/layout/version.h"
 #include "lib/engine/qlwin.h"
+#include "lib/engine/qlwin_admin.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/store.h"
+#ifdef QL_STORAGE_HOOKS
+#include "qlwin/storage_hooks.h"
+#endif
 
 namespace {
 
@@ -432,21 +436,25 @@ int EngDelete(int table) {
   }
   if (rc == 0 && table == kTabProfile) {
     // The profile's comment and versions go with it; its activity stays.
+    // The storage hook runs first: it still reads the version records to
+    // find the files to remove.
     const void* rec = c.rec.data();
     uint32_t doc = layout::GetU32(rec, layout::profile::kDocNumber);
-    sqlite3_stmt* v = Stmt("DELETE FROM versions WHERE id BETWEEN ?1 AND ?2");
-    sqlite3_bind_int64(v, 1, static_cast<int64_t>(doc) << 16);
-    sqlite3_bind_int64(v, 2, (static_cast<int64_t>(doc) << 16) | 0xFFFF);
-    int r = sqlite3_step(v);
-    sqlite3_reset(v);
-    sqlite3_stmt* m = Stmt("DELETE FROM comments WHERE doc = ?1");
-    sqlite3_bind_int64(m, 1, doc);
-    if (r == SQLITE_DONE) r = sqlite3_step(m);
-    sqlite3_reset(m);
-    if (r != SQLITE_DONE) rc = StoreSqlFail(r, "delete");
 #ifdef QL_STORAGE_HOOKS
-    if (rc == 0) rc = StorageOnProfileDelete(doc, rec);
+    rc = StorageOnProfileDelete(doc, rec);
 #endif
+    if (rc == 0) {
+      sqlite3_stmt* v = Stmt("DELETE FROM versions WHERE id BETWEEN ?1 AND ?2");
+      sqlite3_bind_int64(v, 1, static_cast<int64_t>(doc) << 16);
+      sqlite3_bind_int64(v, 2, (static_cast<int64_t>(doc) << 16) | 0xFFFF);
+      int r = sqlite3_step(v);
+      sqlite3_reset(v);
+      sqlite3_stmt* m = Stmt("DELETE FROM comments WHERE doc = ?1");
+      sqlite3_bind_int64(m, 1, doc);
+      if (r == SQLITE_DONE) r = sqlite3_step(m);
+      sqlite3_reset(m);
+      if (r != SQLITE_DONE) rc = StoreSqlFail(r, "delete");
+    }
     if (rc == 0)
       rc = WriteActivity(doc, "Profile deleted", layout::GetU16(rec, layout::profile::kVersionNumber));
     if (rc == 0) TheEngine()->my_locks.erase(doc);
@@ -456,22 +464,24 @@ int EngDelete(int table) {
   return rc;
 }
 
-int QL_update(int table, const void* asRead, const void* changed) {
-  ApiCall call;
-  int frc;
-  if (FaultCheck("QL_update", &frc)) return frc;
+namespace {
+
+// QL_update and EngRawUpdate: asRead null = replace without comparing and
+// without an activity record.
+int DoUpdate(int table, const void* asRead, const void* changed) {
   const TableDef* t;
   if (Resolve(table, 0, &t, nullptr) != 0) return -1;
-  if (asRead == nullptr || changed == nullptr) return StoreFail(kEngInvalidParam);
+  if (changed == nullptr) return StoreFail(kEngInvalidParam);
+  bool raw = asRead == nullptr;
   if (StoreWriteBegin() != 0) return -1;
   int64_t id = 0;
   std::string stored;
-  int rc = FindByPrimary(*t, asRead, &id, &stored);
+  int rc = FindByPrimary(*t, raw ? changed : asRead, &id, &stored);
   if (rc == 1) {
     rc = StoreFail(kEngNotFound);
   } else if (rc == 0) {
-    if (stored.size() != static_cast<size_t>(t->size) ||
-        std::memcmp(stored.data(), asRead, t->size) != 0) {
+    if (!raw && (stored.size() != static_cast<size_t>(t->size) ||
+                 std::memcmp(stored.data(), asRead, t->size) != 0)) {
       rc = StoreFail(kEngChangedByOther);
     } else {
       TableState& ts = TheEngine()->tables[table];
@@ -489,9 +499,12 @@ int QL_update(int table, const void* asRead, const void* changed) {
       if (rc == 0 && table == kTabProfile) {
         uint32_t doc = layout::GetU32(changed, layout::profile::kDocNumber);
         rc = RaiseCounter(doc);
-        if (rc == 0)
+        if (rc == 0 && !raw)
           rc = WriteActivity(doc, "Profile changed",
                              layout::GetU16(changed, layout::profile::kVersionNumber));
+#ifdef QL_STORAGE_HOOKS
+        if (rc == 0) StorageOnProfileChanged(doc);
+#endif
       }
       if (rc == 0) {
         // A later EngDelete of the record last read sees it as rewritten.
@@ -501,4 +514,21 @@ int QL_update(int table, const void* asRead, const void* changed) {
     }
   }
   return StoreWriteEnd(rc);
+}
+
+}  // namespace
+
+int QL_update(int table, const void* asRead, const void* changed) {
+  ApiCall call;
+  int frc;
+  if (FaultCheck("QL_update", &frc)) return frc;
+  if (asRead == nullptr) return StoreFail(kEngInvalidParam);
+  return DoUpdate(table, asRead, changed);
+}
+
+int EngRawUpdate(int table, const void* record) {
+  ApiCall call;
+  int frc;
+  if (FaultCheck("EngRawUpdate", &frc)) return frc;
+  return DoUpdate(table, nullptr, record);
 }

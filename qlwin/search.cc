@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/engine/qlwin.h"
+#include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/search_parse.h"
 #include "qlwin/storage_session.h"
@@ -28,6 +29,7 @@ constexpr const char* kComplementSql =
 }  // namespace
 
 int EngSearch(int flags, int* hitCount, int maxHits, uint32_t** hitList, const char* text) {
+  ApiCall call;
   (void)flags;  // no flag changes what a search finds
   int rc;
   if (FaultCheck("EngSearch", &rc)) return rc;
@@ -78,6 +80,7 @@ int EngSearch(int flags, int* hitCount, int maxHits, uint32_t** hitList, const c
 }
 
 int EngFreeSearch(uint32_t** hitList) {
+  ApiCall call;
   int rc;
   if (FaultCheck("EngFreeSearch", &rc)) return rc;
   StoreClearError();

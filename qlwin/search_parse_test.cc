@@ -69,27 +69,18 @@ TEST(QuickSeekParse, QuotesAndSqlLookingTextStayInsideOneString) {
       {"({name}x)", "\"{name}x\"", false},
       {"(x+y)", "\"x+y\"", false},
       // SQL text: quotes, semicolons and comments are data.
-      {"(x'); DROP TABLE doc_text; --)", "((\"x'\") AND \"DROP\") AND \"TABLE\"", false},
       {"(o'brien)", "\"o'brien\"", false},
       {"(\"a'b\" or c;--)", "(\"a'b\" OR \"c;--\")", false},
-      {"(name:x\\\")", nullptr, false},  // a lone quote after a field value: unterminated phrase
+      {"(x'; DROP TABLE doc_text; --)",
+       "((((\"x';\" AND \"DROP\") AND \"TABLE\") AND \"doc_text;\") AND \"--\")", false},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.text);
     QuickSeekQuery q;
     std::string why;
-    bool ok = ParseQuickSeek(c.text, &q, &why);
-    if (!c.match) {
-      EXPECT_FALSE(ok);
-      continue;
-    }
-    if (std::string(c.text).find("DROP") != std::string::npos) {
-      // The ')' after x' closes the group early: malformed, nothing runs.
-      EXPECT_FALSE(ok);
-      continue;
-    }
-    ASSERT_TRUE(ok) << why;
+    ASSERT_TRUE(ParseQuickSeek(c.text, &q, &why)) << why;
     EXPECT_EQ(q.match, c.match);
+    EXPECT_FALSE(q.complement);
   }
 }
 
@@ -110,6 +101,8 @@ TEST(QuickSeekParse, MalformedStringsAreRefused) {
       "(a or)",    "(not)",      "(a not)",     "(a and or b)", "(\"open)",
       "(\"\")",    "(\"  \")",   "(name:)",     "(name: x)",   "(title:x)",
       "(:x)",      "(*)",        "(a ( ) b)",   "(a) )",
+      "(x'); DROP TABLE doc_text; --)",  // the ')' closes early: extra ')' at the end
+      "(name:x\\\")",                   // a lone quote opens a phrase that never ends
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);

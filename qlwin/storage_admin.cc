@@ -12,6 +12,7 @@
 #include "lib/engine/layout/profile.h"
 #include "lib/engine/layout/version.h"
 #include "lib/engine/qlwin.h"
+#include "qlwin/engine.h"
 #include "qlwin/storage_admin.h"
 #include "qlwin/storage_copy.h"
 #include "qlwin/storage_root.h"
@@ -67,6 +68,7 @@ int StrayVisit(const char* path, const struct stat*, int type, struct FTW* ftw) 
 }  // namespace
 
 int EngRebuildTextIndex(long* indexed) {
+  ApiCall call;
   StoreClearError();
   if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
   if (indexed) *indexed = 0;
@@ -90,6 +92,7 @@ int EngRebuildTextIndex(long* indexed) {
 }
 
 int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx) {
+  ApiCall call;
   StoreClearError();
   if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
   if (!report) return StoreFail(kEngInvalidParam);

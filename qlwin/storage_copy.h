@@ -1,12 +1,14 @@
 // Copying a document file into a directory so that nobody ever sees half of it.
 //
-// The data goes into a temporary file ".qltmp.<name>.<pid>.<n>" in the
-// destination directory, which is renamed over the destination name only when
-// it is complete (same directory, so the rename is atomic). Any failure removes
-// the temporary file again: the destination is either as before or the whole
-// new copy. The copy keeps the source's access and modification times.
-// Fast paths: a reflink (FICLONE) where the file system shares blocks, else
-// copy_file_range in the kernel, else read/write.
+// The data goes into an anonymous file (O_TMPFILE) in the destination
+// directory, which is linked in under the destination name only when it is
+// complete; over an existing file it is linked under a temporary name and
+// renamed (atomic in one directory). Where the file system has no anonymous
+// files, a named temporary file ".qltmp.<name>.<pid>.<n>" takes its place.
+// Any failure removes what was written: the destination is either as before
+// or the whole new copy. The copy keeps the source's access and modification
+// times. Fast paths: a reflink (FICLONE) where the file system shares blocks,
+// else copy_file_range in the kernel, else read/write.
 #pragma once
 
 #include <functional>
@@ -15,7 +17,7 @@
 struct StorageCopyOptions {
   bool sync_file = false;  // fsync the new file before the rename
   bool sync_dir = false;   // fsync the directory after the rename
-  // Called after all data is written, before the rename; a nonzero result (a C
+  // Called after all data is written, before it is put in place; a nonzero result (a C
   // error number) fails the copy there. Used by fault injection.
   std::function<int()> before_rename;
 };

@@ -87,6 +87,7 @@ int StorageOnProfileDelete(uint32_t doc, const void* profile) {
 void StorageOnClose() { StorageSessionReset(); }
 
 bool StorageCheckSetting(const std::string& name, const std::string& value, std::string* why) {
+  StorageSessionSettingsChanged();  // about to change: read them again next time
   PathRuleKind kind;
   if (name == "location_rule") kind = PathRuleKind::Location;
   else if (name == "file_rule") kind = PathRuleKind::File;

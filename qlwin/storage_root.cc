@@ -47,6 +47,34 @@ bool StorageRoot::Contains(std::string_view resolved) const {
   return resolved.size() == real_.size() || resolved[real_.size()] == '/';
 }
 
+bool StorageRoot::ExistingPartInside(const std::string& path) const {
+  std::string p = path;
+  while (!p.empty()) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    int fd = open(p.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      std::string resolved;
+      bool inside = ResolvedPathOfFd(fd, &resolved) == 0 && Contains(resolved);
+      close(fd);
+      return inside;
+    }
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos) p = ".";
+    else if (slash == 0) p = "/";
+    else p.resize(slash);
+    if (p == "." || p == "/") {
+      // Reached the start: judge it like any other existing directory.
+      int top = open(p.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (top < 0) return false;
+      std::string resolved;
+      bool inside = ResolvedPathOfFd(top, &resolved) == 0 && Contains(resolved);
+      close(top);
+      return inside;
+    }
+  }
+  return false;
+}
+
 int StorageRoot::OpenTargetDir(const std::string& path, int* dir_fd, std::string* name) const {
   if (real_.empty()) return kStorageOutsideRoot;
   size_t slash = path.rfind('/');
@@ -54,7 +82,12 @@ int StorageRoot::OpenTargetDir(const std::string& path, int* dir_fd, std::string
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   if (base.empty() || base == "." || base == "..") return kStorageBadPath;
   int fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  if (fd < 0) {
+    int err = errno;
+    // A missing directory below a place outside the root is refused as such.
+    if (err == ENOENT && !ExistingPartInside(dir)) return kStorageOutsideRoot;
+    return err;
+  }
   std::string resolved;
   int rc = ResolvedPathOfFd(fd, &resolved);
   if (rc == 0 && !Contains(resolved)) rc = kStorageOutsideRoot;

@@ -42,6 +42,9 @@ class StorageRoot {
   int MakeDirs(const std::string& dir) const;
 
  private:
+  // True when the deepest existing directory of path lies inside the root.
+  bool ExistingPartInside(const std::string& path) const;
+
   std::string real_;
 };
 

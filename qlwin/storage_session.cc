@@ -12,7 +12,7 @@ namespace {
 
 struct Session {
   std::optional<StorageRoot> root;
-  std::string root_source;  // the setting the root was resolved from
+  std::optional<bool> durable;
   std::optional<StorageStrings> strings;
   bool control_read = false;
   bool have_control = false;
@@ -38,22 +38,26 @@ std::string ReadString(int number, const char* fallback) {
 
 const StorageRoot* StorageSessionRoot(int* rc) {
   Session& s = S();
-  std::string want = StoreStorageRoot();
-  if (!s.root || s.root_source != want) {
+  if (!s.root) {
     StorageRoot r;
-    if (int e = r.Open(want)) {
+    if (int e = r.Open(StoreStorageRoot())) {
       *rc = e;
       return nullptr;
     }
     s.root = std::move(r);
-    s.root_source = want;
   }
   return &*s.root;
 }
 
 bool StorageDurableFiles() {
-  std::string v = StoreSetting("synchronous", "NORMAL");
-  return v == "FULL" || v == "full" || v == "EXTRA" || v == "extra";
+  Session& s = S();
+  if (!s.durable) s.durable = StoreSetting("synchronous", "NORMAL") == "FULL";
+  return *s.durable;
+}
+
+void StorageSessionSettingsChanged() {
+  S().root.reset();
+  S().durable.reset();
 }
 
 const StorageStrings& StorageSessionStrings() {
@@ -119,7 +123,7 @@ void StorageSessionReset() {
   s.statements.clear();
   s.statements_db = nullptr;
   s.root.reset();
-  s.root_source.clear();
+  s.durable.reset();
   s.strings.reset();
   s.control_read = false;
   s.have_control = false;

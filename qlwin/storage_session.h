@@ -9,6 +9,11 @@
 
 #include "qlwin/storage_root.h"
 
+// The settings below are read once per open dataset (as the engine reads its
+// own); StorageSessionSettingsChanged, called when this process changes a
+// setting, makes them be read again.
+void StorageSessionSettingsChanged();
+
 // The storage root of the open dataset, resolved on first use. Null with *rc
 // set (a positive C error number) when the directory cannot be resolved.
 const StorageRoot* StorageSessionRoot(int* rc);

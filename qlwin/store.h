@@ -60,6 +60,9 @@ void StoreAfterCommit(std::function<void()> fn);
 // Reads the record of table whose key (key fields of keyrec) equals, into
 // out, without touching the table's cursor. 0, or -1/-101.
 int StoreGet(int table, int key, const void* keyrec, void* out);
+// The comment text of doc (empty when there is none), without touching
+// cursors, locks or the last error. 0, or -1 on a database failure.
+int StoreGetComment(uint32_t doc, std::string* text);
 // The record size of a table, 0 for an unknown table.
 int StoreRecordSize(int table);
 
@@ -67,8 +70,8 @@ int StoreRecordSize(int table);
 // When qlwin/storage_hooks.cc exists the build defines QL_STORAGE_HOOKS and
 // the engine calls these; otherwise they are skipped.
 //
-// After the dataset was opened (or created): create the storage's own
-// tables if missing. 0 or a negative detail (the open then fails).
+// After the dataset was opened (the first open of a new dataset too):
+// create the storage's own tables if missing. 0 or a negative detail (the open then fails).
 int StorageOnOpen(sqlite3* db);
 // Inside the delete operation of profile doc (record = the profile as it
 // was): remove its text-index entry; schedule the removal of its stored

@@ -6,6 +6,7 @@
 
 #include "lib/engine/layout/profile.h"
 #include "lib/engine/qlwin.h"
+#include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/oam_internal.h"
 #include "qlwin/storage_root.h"
@@ -97,6 +98,7 @@ int TextIndexPut(uint32_t doc) {
 }
 
 int EngIndexText(int index, uint32_t doc) {
+  ApiCall call;
   int rc;
   if (FaultCheck("EngIndexText", &rc)) return rc;
   StoreClearError();

@@ -106,3 +106,11 @@ void ParseSwitchArg(const char* text, SwitchDef* table);
 // Copies text into out (out_size bytes, cut) up to the delimiter or the end;
 // returns the position after the delimiter, or of the end.
 const char* SplitItem(char* out, std::size_t out_size, const char* text, char delimiter);
+
+// Checks a switch table for what the parser cannot mean: a name used twice
+// (matched upper-cased), an empty name before the end, SW_VALUE together
+// with SW_NOVALUE, SW_SEEN set before parsing, SW_UPPER or a value buffer on
+// a SW_NOVALUE switch, a value buffer of size 0. Writes one line per problem
+// to report (may be nullptr) and returns the number of problems. Programs'
+// unit tests run it over their tables.
+int CheckSwitchTable(const SwitchDef* table, Stream* report);

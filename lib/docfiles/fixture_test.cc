@@ -28,7 +28,10 @@ void FaultReset();
 namespace fsys = std::filesystem;
 namespace lp = layout::profile;
 
-std::string Text(const ProfileRecord& p, size_t offset) { return ProfileText(p, offset); }
+std::string Text(const ProfileRecord& p, size_t offset) {
+  const char* t = reinterpret_cast<const char*>(p.bytes + offset);
+  return std::string(t, strnlen(t, sizeof p.bytes - offset));
+}
 
 void SetText(ProfileRecord& p, size_t offset, size_t width, const char* text) {
   layout::PutText(p.bytes, layout::Field{static_cast<uint16_t>(offset),
@@ -232,9 +235,9 @@ int DocfilesTest::IntegrityProblems() const {
   return n;
 }
 
-void DocfilesTest::Fault(const char* spec) {
-  if (spec)
-    setenv("QL_FAULT", spec, 1);
+void DocfilesTest::Fault(const char* faults) {
+  if (faults)
+    setenv("QL_FAULT", faults, 1);
   else
     unsetenv("QL_FAULT");
   FaultReset();

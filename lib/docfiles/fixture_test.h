@@ -50,8 +50,8 @@ class DocfilesTest : public ::testing::Test {
   // Problems found by the engine's integrity check (0 = clean).
   int IntegrityProblems() const;
 
-  // QL_FAULT := spec (null clears it), counters restarted.
-  void Fault(const char* spec);
+  // QL_FAULT := faults (null clears it), counters restarted.
+  void Fault(const char* faults);
 
   // Everything written to err so far.
   std::string Messages();

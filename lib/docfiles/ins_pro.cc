@@ -212,8 +212,13 @@ int InsPro(ProfileRecord& profile, const char* source, const char* comment, unsi
       ReportEngError(rc, err);
       return kWarning;
     }
-    if ((flags & kInsProReadBack) && ReadProfile(doc, profile.bytes, err) != kDone)
-      return kWarning;
+    if (flags & kInsProReadBack) {
+      // Read into a copy: a failed read zero-fills its buffer, and the
+      // caller must keep the stored record (and its number) all the same.
+      ProfileRecord readBack;
+      if (ReadProfile(doc, readBack.bytes, err) != kDone) return kWarning;
+      profile = readBack;
+    }
   }
   return kDone;
 }

@@ -141,12 +141,15 @@ bool ProfileExists(DocNumber doc) {
 
 // WL: the 20 entries of the user's WorkList that have a profile.
 int ExpandWorkList(Walk& walk, const char* userCode) {
+  // The native form is made first: conversion is an engine call too, and
+  // would clear the detail code of a failed read.
+  std::string shown = NativeCopy(userCode);
   unsigned char user[layout::user::kSize] = {};
   layout::PutText(user, layout::user::kCode, userCode != nullptr ? userCode : "");
   EngNormalizeKey(layout::FieldPtr(user, layout::user::kCode));
   int rc = EngGetEqual(kTabUser, 1, user);
   if (rc != 0) {
-    FilePrintf(walk.err, "Error in finding user %s\n", NativeCopy(userCode));
+    FilePrintf(walk.err, "Error in finding user %s\n", shown.c_str());
     ReportEngError(rc, walk.err);
     return 0;
   }

@@ -41,7 +41,8 @@ void ConnectDataset(const char* program_path, char* data_path, char* strings_pat
   if (data_path[0] == '\0') FindDataPath(program_path, data_path);
   FindStrings(program_path, strings_path);
   ConvertStrings(kToInternal, data_path, strings_path, personal_strings_path, nullptr);
-  if (user_name != nullptr) ConvertText(kToInternal, user_name, kDatasetPathSize);
+  // Never grows, so the user name's buffer size does not matter here.
+  if (user_name != nullptr) ConvertStrings(kToInternal, user_name, nullptr);
   WireGroupCommit();
   if (open_indicator != nullptr) {
     OpenDataset(data_path, open_indicator, strings_path, personal_strings_path, user_name,

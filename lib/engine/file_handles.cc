@@ -88,7 +88,7 @@ int CloseLog(Stream* file) {
     // When the commit fails, that work is not in the dataset and the lines
     // that claim it are dropped.
     if (CommitAndReleaseLogs() != 0) StreamDiscard(file);
-    logs.erase(std::find(logs.begin(), logs.end(), file));
+    logs.erase(it);
   }
   int rc = CloseFile(file);
   ReleaseHandle();

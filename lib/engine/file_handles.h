@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lib/console/stream.h"
+#include "lib/report/report.h"  // OpenFileMsg's how: kOpenFatal, kOpenReport
 
 // EngRequestHandle: the engine gives up one file handle for the program.
 // On refusal ENDS THE RUN: on standard output

@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Creates a new dataset in directory dir (created when missing; it must not
-// hold a dataset.db already: -1/-105): dataset.db with every engine table,
+// Creates a new dataset in directory dir (internal character set, like the
+// data path of EngOpenDataset) (created when missing; it must not
+// hold a dataset.db already: -1/-22 with the text): dataset.db with every engine table,
 // the storage root dir/storage, and the control record (395 bytes, or a
 // zero record when control is null). Does not open it.
 int EngCreateDataset(const char* dir, const void* control);
@@ -15,8 +16,9 @@ int EngCreateDataset(const char* dir, const void* control);
 // Engine settings of the open dataset, by name (text values):
 //   storage_root   directory of the document files; relative to the dataset
 //                  directory unless absolute. Default "storage".
-//   location_rule  path rule for Location (syntax: the storage notes). Default "".
-//   file_rule      path rule for File. Default "".
+//   location_rule  path rule for Location (syntax: qlwin/docpath_rule.h).
+//                  Default "{type}/{docnum/1000}".
+//   file_rule      path rule for File. Default "{docnum:08}.{version:03}".
 //   commit         "group" (default): writes gathered into groups;
 //                  "operation": every write operation commits on its own.
 //   synchronous    "NORMAL" (default) or "FULL" (survives power loss).
@@ -38,7 +40,7 @@ int EngWriteControl(const void* control);
 int EngRawInsert(int table, const void* record);
 
 // Stores a comment without edit lock and without an activity record
-// (loading). The profile need not exist yet.
+// (loading; an empty text removes it). The profile need not exist yet.
 int EngRawPutComment(uint32_t doc, const char* text);
 // The first comment of a document number greater than after: *doc and the
 // text (cut to size - 1). 0, or -1/-102 when there is none (dumping).
@@ -52,3 +54,29 @@ int EngCheckDataset(void (*report)(void* ctx, const char* text), void* ctx);
 
 // Number of records in a table (-1 with a detail on failure).
 long EngCountRecords(int table);
+
+// Replaces the record with the same primary key as record, without the
+// engine's side effects (no activity record, no comparison with a record as
+// read). -1/-101 when there is none, -1/-105 when a changed key clashes.
+int EngRawUpdate(int table, const void* record);
+
+// One transaction for a whole load: every write from EngBeginBatch to
+// EngEndBatch commits together (EngEndBatch(1)) or not at all
+// (EngEndBatch(0)); no group commit happens in between (EngCommit is then a
+// no-op). Closing the dataset or exiting inside a batch rolls it back.
+// EngBeginBatch commits the open group first; -1/-3 when a batch is open.
+int EngBeginBatch();
+int EngEndBatch(int commit);
+
+// Forgets the fault-injection counters and reads QL_FAULT again (tests).
+void EngFaultReset();
+
+// Rebuilds the text index: empties it, then indexes every profile whose IndexQueueDate is
+// not 0 (the decision UpdIndex recorded). *indexed (when given) receives the number indexed.
+// 0, or -1 with a detail.
+int EngRebuildTextIndex(long* indexed);
+// Checks the document files of the open dataset: every non-External profile's current file
+// and older version files must exist; every text-index entry must have a profile; temporary
+// copy files left in the storage root by a crash are strays. report(ctx, text) once per problem
+// (native text). Returns the number of problems, or -1 with a detail.
+int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx);

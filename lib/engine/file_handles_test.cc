@@ -1,0 +1,195 @@
+// Logs opened through OpenLog reach the disk only after the engine has
+// committed the work they report; a run killed mid-way leaves no log line
+// about work the dataset does not hold.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "lib/engine/connection_test_support.h"
+#include "lib/engine/dataset.h"
+
+namespace {
+
+using conntest::ReadFile;
+using conntest::RunChild;
+using conntest::ScratchDir;
+
+class HeldLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    conntest::MakeDataset(dir_);
+    ds_ = dir_ / "ds";
+    strings_ = dir_ / "QUILLON.CTX";
+    log_ = dir_ / "run.log";
+  }
+
+  // In a child: connect as a program does (data path and strings given).
+  void Connect() {
+    static char data[kDatasetPathSize], strs[kDatasetPathSize];
+    std::snprintf(data, sizeof data, "%s", ds_.c_str());
+    std::snprintf(strs, sizeof strs, "%s", strings_.c_str());
+    static bool open = false;
+    ConnectDataset("/nowhere/QLChgPro", data, strs, nullptr, &open, nullptr);
+  }
+
+  // Adds profile doc through the engine (a write of the open group).
+  static void Insert(uint32_t doc) {
+    unsigned char profile[layout::profile::kSize] = {};
+    layout::PutU32(profile, layout::profile::kDocNumber, doc);
+    if (EngInsert(kTabProfile, profile) != 0) ExitProgram(99);
+  }
+
+  [[noreturn]] static void Kill() {
+    kill(getpid(), SIGKILL);
+    for (;;) pause();
+  }
+
+  // After the child: does the dataset hold profile doc?
+  bool Holds(uint32_t doc) {
+    EXPECT_EQ(EngOpenDataset(ds_.c_str(), strings_.c_str(), nullptr, nullptr), 0);
+    unsigned char profile[layout::profile::kSize] = {};
+    layout::PutU32(profile, layout::profile::kDocNumber, doc);
+    bool found = EngGetEqual(kTabProfile, 1, profile) == 0;
+    EngCloseDataset();
+    return found;
+  }
+
+  ScratchDir dir_;
+  std::string ds_, strings_, log_;
+};
+
+TEST_F(HeldLogTest, LinesWaitForTheCommitOfTheWorkTheyReport) {
+  auto r = RunChild([&] {
+    Connect();
+    Stream* log = OpenLog(log_.c_str(), "w", "Success Log", kOpenFatal, StdErr);
+    Insert(500);
+    LogMsg(log, "Doc: 500 added");
+    if (ReadFile(log_) != "") ExitProgram(20);  // not ahead of the commit
+    if (EngCommit() != 0) ExitProgram(21);
+    if (ReadFile(log_) != "Doc: 500 added\n") ExitProgram(22);
+    Kill();
+  });
+  EXPECT_EQ(r.code, -SIGKILL) << r.output;
+  EXPECT_TRUE(Holds(500));
+  EXPECT_EQ(ReadFile(log_), "Doc: 500 added\n");
+}
+
+TEST_F(HeldLogTest, KilledMidGroupLosesTheWorkAndItsLinesTogether) {
+  auto r = RunChild([&] {
+    Connect();
+    Stream* log = OpenLog(log_.c_str(), "w", "Success Log", kOpenFatal, StdErr);
+    Insert(500);
+    LogMsg(log, "Doc: 500 added");
+    EngCommit();
+    Insert(501);
+    LogMsg(log, "Doc: 501 added");
+    Kill();
+  });
+  EXPECT_EQ(r.code, -SIGKILL) << r.output;
+  EXPECT_TRUE(Holds(500));
+  EXPECT_FALSE(Holds(501));
+  EXPECT_EQ(ReadFile(log_), "Doc: 500 added\n");
+}
+
+TEST_F(HeldLogTest, TheProgramWaitingForTheUserCommitsFirst) {
+  std::string answers = dir_ / "answers";
+  conntest::WriteFile(answers, "x\n");
+  auto r = RunChild([&] {
+    Connect();
+    Stream* log = OpenLog(log_.c_str(), "w", "Success Log", kOpenFatal, StdErr);
+    Insert(600);
+    LogMsg(log, "Doc: 600 added");
+    int fd = open(answers.c_str(), O_RDONLY);
+    ConsoleSetInput(fd);
+    PressAKey(kPressAlways);
+    Kill();
+  });
+  EXPECT_EQ(r.code, -SIGKILL) << r.output;
+  EXPECT_TRUE(Holds(600));
+  EXPECT_EQ(ReadFile(log_), "Doc: 600 added\n");
+}
+
+TEST_F(HeldLogTest, CloseLogCommitsThenWritesTheRest) {
+  auto r = RunChild([&] {
+    Connect();
+    Stream* log = OpenLog(log_.c_str(), "a", "Success Log", kOpenFatal, StdErr);
+    Insert(700);
+    LogMsg(log, "Doc: 700 moved");
+    if (CloseLog(log) != 0) ExitProgram(30);
+    Kill();
+  });
+  EXPECT_EQ(r.code, -SIGKILL) << r.output;
+  EXPECT_TRUE(Holds(700));
+  EXPECT_EQ(ReadFile(log_), "Doc: 700 moved\n");
+}
+
+TEST_F(HeldLogTest, EveryExitCommitsAndWritesWhatIsHeld) {
+  auto r = RunChild([&] {
+    Connect();
+    Stream* log = OpenLog(log_.c_str(), "w", "Error Log", kOpenFatal, StdErr);
+    Insert(800);
+    FatalMsg(12, log, "Stopped after document %d.\n", 800);
+  });
+  EXPECT_EQ(r.code, 12) << r.output;
+  EXPECT_TRUE(Holds(800));
+  EXPECT_EQ(ReadFile(log_), "Stopped after document 800.\n     Program Terminated.\n");
+}
+
+TEST_F(HeldLogTest, AClosedDatasetHasCommittedEverything) {
+  auto r = RunChild([&] {
+    Connect();
+    Stream* log = OpenLog(log_.c_str(), "w", "Success Log", kOpenFatal, StdErr);
+    Insert(900);
+    LogMsg(log, "Doc: 900 added");
+    bool open = true;
+    CloseDataset(&open, kHowFatal, StdErr);
+    LogMsg(log, "Done.");
+    CloseLog(log);  // no dataset open: nothing left to commit
+    Kill();
+  });
+  EXPECT_EQ(r.code, -SIGKILL) << r.output;
+  EXPECT_TRUE(Holds(900));
+  EXPECT_EQ(ReadFile(log_), "Doc: 900 added\nDone.\n");
+}
+
+TEST_F(HeldLogTest, InputFilesAreReadAsUsual) {
+  std::string input = dir_ / "list.txt";
+  conntest::WriteFile(input, "100\n101\n");
+  auto r = RunChild([&] {
+    Connect();
+    Stream* in = OpenLog(input.c_str(), "r", "input", kOpenFatal, StdErr);
+    char line[16];
+    if (std::fgets(line, sizeof line, StreamFile(in)) == nullptr) ExitProgram(40);
+    if (std::string(line) != "100\n") ExitProgram(41);
+    CloseLog(in);
+  });
+  EXPECT_EQ(r.code, 0) << r.output;
+}
+
+TEST_F(HeldLogTest, AFileThatDoesNotOpenGivesItsHandleBack) {
+  std::string bad = dir_ / "no/such/dir/run.log";
+  auto r = RunChild([&] {
+    Connect();
+    Stream* report = conntest::OpenTextStream(dir_ / "report.txt");
+    if (OpenLog(bad.c_str(), "w", "Success Log", kOpenReport, report) != nullptr) ExitProgram(50);
+    CloseStream(report);
+    ReleaseHandle();  // nothing outstanding: the engine refuses, code 7
+  });
+  EXPECT_EQ(r.code, 7) << r.output;
+  EXPECT_EQ(ReadFile(dir_ / "report.txt"), "Cannot open the Success Log file: " + bad + "\n");
+}
+
+TEST_F(HeldLogTest, ALogThatMustOpenEndsTheRunWithCode2) {
+  std::string bad = dir_ / "no/such/dir/run.log";
+  auto r = RunChild([&] {
+    Connect();
+    OpenLog(bad.c_str(), "w", "Success Log", kOpenFatal, StdErr);
+  });
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.output.find("Cannot open the Success Log file: " + bad), std::string::npos)
+      << r.output;
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// EngBuildDocPath over the dataset's settings.
+#include "qlwin/storage_hooks.h"
+#include "qlwin/storage_test_fixture.h"
+
+namespace {
+
+class DocPathTest : public StorageDatasetTest {};
+
+TEST_F(DocPathTest, DefaultRulesGiveTypeThousandsAndVersionedNames) {
+  unsigned char p[layout::profile::kSize];
+  MakeProfile(p, 1234, "MEMO", "WP", "x", "I", 3);
+  ASSERT_EQ(EngBuildDocPath(p), 0) << EngGetLastError();
+  char root[256];
+  ASSERT_EQ(EngGetSetting("storage_root", root, sizeof root), 0);
+  std::string stored_root = root[0] == '/' ? root : dir_ + "/" + root;
+  EXPECT_EQ(Location(p), stored_root + "/MEMO/1/");
+  EXPECT_EQ(File(p), "00001234.003");
+}
+
+TEST_F(DocPathTest, RulesComeFromTheSettings) {
+  ASSERT_EQ(EngSetSetting("location_rule", "{author}/{docnum/100:02}"), 0);
+  ASSERT_EQ(EngSetSetting("file_rule", "D{docnum}.V{version}"), 0);
+  unsigned char p[layout::profile::kSize];
+  MakeProfile(p, 1234, "MEMO", "WP", "x");
+  ASSERT_EQ(EngBuildDocPath(p), 0) << EngGetLastError();
+  EXPECT_NE(Location(p).find("/JSMITH/12/"), std::string::npos) << Location(p);
+  EXPECT_EQ(File(p), "D1234.V1");
+}
+
+TEST_F(DocPathTest, RefusalsLeaveTheProfileAsItWasAndSayWhy) {
+  unsigned char p[layout::profile::kSize], before[layout::profile::kSize];
+  MakeProfile(p, 5, "A/B", "WP", "x");
+  layout::PutText(p, layout::profile::kLocation, "old/");
+  std::memcpy(before, p, sizeof p);
+  char text[200];
+  EXPECT_EQ(EngBuildDocPath(p), -1);
+  EXPECT_EQ(EngGetLastError(), kEngOwnText);
+  ASSERT_GT(EngGetErrorText(text, sizeof text), 0);
+  EXPECT_NE(std::string(text).find("type"), std::string::npos) << text;
+  EXPECT_EQ(std::memcmp(p, before, sizeof p), 0);
+
+  // A storage root so long that no Location fits.
+  std::string longroot = base_ + "/" + std::string(60, 'r');
+  std::filesystem::create_directories(longroot);
+  ASSERT_EQ(EngSetSetting("storage_root", longroot.c_str()), 0) << EngGetLastError();
+  MakeProfile(p, 5, "MEMO", "WP", "x");
+  std::memcpy(before, p, sizeof p);
+  EXPECT_EQ(EngBuildDocPath(p), -1);
+  EXPECT_EQ(EngGetLastError(), kEngOwnText);
+  ASSERT_GT(EngGetErrorText(text, sizeof text), 0);
+  EXPECT_NE(std::string(text).find("68 fit"), std::string::npos) << text;
+  EXPECT_EQ(std::memcmp(p, before, sizeof p), 0);
+  EXPECT_EQ(EngBuildDocPath(nullptr), -1);
+  EXPECT_EQ(EngGetLastError(), kEngInvalidParam);
+}
+
+TEST_F(DocPathTest, RuleSettingsAreCheckedBeforeTheyAreStored) {
+  std::string why;
+  EXPECT_TRUE(StorageCheckSetting("location_rule", "{type}/{docnum/1000}", &why));
+  EXPECT_TRUE(StorageCheckSetting("location_rule", "", &why));  // the default
+  EXPECT_TRUE(StorageCheckSetting("group_ms", "anything", &why));  // not ours
+  EXPECT_FALSE(StorageCheckSetting("location_rule", "../{type}", &why));
+  EXPECT_FALSE(StorageCheckSetting("file_rule", "{docnum}/{version}", &why));
+  EXPECT_FALSE(StorageCheckSetting("file_rule", "{nosuch}", &why));
+  EXPECT_NE(why.find("unknown field"), std::string::npos) << why;
+}
+
+}  // namespace

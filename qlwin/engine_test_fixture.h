@@ -1,0 +1,78 @@
+// Test fixture for the engine: a fresh dataset in a temporary directory,
+// with a strings file and the user TESTER, opened for the test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "lib/engine/layout/control.h"
+#include "lib/engine/layout/profile.h"
+#include "lib/engine/layout/user.h"
+#include "lib/engine/qlwin.h"
+#include "lib/engine/qlwin_admin.h"
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qlwin-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    dir_ = root_ + "/ds";
+    strings_ = root_ + "/QUILLON.CTX";
+    std::ofstream(strings_) << "1\tDocument Number\n3630\tY\n3631\tN\n";
+    unsigned char control[kControlSize] = {};
+    layout::PutText(control, layout::control::kDatasetCode, "TESTDS");
+    layout::PutText(control, layout::control::kDateFormat, "0MM/DD/YY");
+    ASSERT_EQ(EngCreateDataset(dir_.c_str(), control), 0);
+    ASSERT_EQ(Open(nullptr), 0);
+    unsigned char user[layout::user::kSize] = {};
+    layout::PutText(user, layout::user::kCode, "TESTER");
+    ASSERT_EQ(EngInsert(kTabUser, user), 0);
+    ASSERT_EQ(EngCloseDataset(), 0);
+    ASSERT_EQ(Open("TESTER"), 0);
+  }
+
+  void TearDown() override {
+    EngShutdown(2);
+    unsetenv("QL_FAULT");
+    EngFaultReset();
+    std::string cmd = "rm -rf '" + root_ + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+
+  int Open(const char* user) { return EngOpenDataset(dir_.c_str(), strings_.c_str(), nullptr, user); }
+
+  // A profile record with the given numbers.
+  static std::vector<unsigned char> Profile(uint32_t doc, uint32_t compound = 0) {
+    std::vector<unsigned char> rec(layout::profile::kSize, 0);
+    layout::PutU32(rec.data(), layout::profile::kDocNumber, doc);
+    layout::PutU32(rec.data(), layout::profile::kCompoundNumber, compound);
+    layout::PutU16(rec.data(), layout::profile::kVersionNumber, 1);
+    layout::PutText(rec.data(), layout::profile::kName, "doc");
+    return rec;
+  }
+
+  static uint32_t DocOf(const std::vector<unsigned char>& rec) {
+    return layout::GetU32(rec.data(), layout::profile::kDocNumber);
+  }
+
+  // Runs fn in a child process (the parent's dataset must be closed); the
+  // child's exit code is fn's result. Returns it.
+  template <class Fn>
+  static int InChild(Fn fn) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(fn());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string root_, dir_, strings_;
+};

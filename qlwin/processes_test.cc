@@ -1,0 +1,191 @@
+// The engine with more than one process on a dataset, and with a process
+// that dies in the middle of its work.
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "lib/engine/layout/activity.h"
+#include "qlwin/engine_test_fixture.h"
+
+namespace {
+
+using Rec = std::vector<unsigned char>;
+
+class ProcessesTest : public EngineTest {};
+
+TEST_F(ProcessesTest, AnUpdateByAnotherProcessMakesAStaleUpdateFail) {
+  ASSERT_EQ(EngInsert(kTabProfile, Profile(3).data()), 0);
+  Rec read = Profile(3);
+  ASSERT_EQ(EngGetEqual(kTabProfile, 1, read.data()), 0);
+  ASSERT_EQ(EngCloseDataset(), 0);
+  // The other process reads the same record and rewrites it first.
+  int child = InChild([this] {
+    if (Open("TESTER") != 0) return 1;
+    Rec r = Profile(3);
+    if (EngGetEqual(kTabProfile, 1, r.data()) != 0) return 2;
+    Rec c = r;
+    layout::PutText(c.data(), layout::profile::kName, "theirs");
+    if (QL_update(kTabProfile, r.data(), c.data()) != 0) return 3;
+    return EngCloseDataset() == 0 ? 0 : 4;
+  });
+  ASSERT_EQ(child, 0);
+  ASSERT_EQ(Open("TESTER"), 0);
+  Rec mine = read;
+  layout::PutText(mine.data(), layout::profile::kName, "mine");
+  EXPECT_EQ(QL_update(kTabProfile, read.data(), mine.data()), -1);
+  EXPECT_EQ(EngGetLastError(), kEngChangedByOther);
+  Rec r = Profile(3);
+  ASSERT_EQ(EngGetEqual(kTabProfile, 1, r.data()), 0);
+  EXPECT_TRUE(layout::TextIs(r.data(), layout::profile::kName, "theirs"));
+}
+
+TEST_F(ProcessesTest, TwoProcessesNeverDrawTheSameDocumentNumber) {
+  ASSERT_EQ(EngInsert(kTabProfile, Profile(500).data()), 0) << "numbers start after it";
+  ASSERT_EQ(EngCloseDataset(), 0);
+  const int per_child = 300;
+  int fds[2][2];
+  pid_t pids[2];
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(pipe(fds[k]), 0);
+    pids[k] = fork();
+    if (pids[k] == 0) {
+      close(fds[k][0]);
+      if (Open(nullptr) != 0) _exit(1);
+      for (int i = 0; i < per_child; ++i) {
+        uint32_t n = 0;
+        if (EngNewDocNumber(&n) != 0) _exit(2);
+        // Commit now and then so that the two really interleave.
+        if (i % 7 == 0 && EngCommit() != 0) _exit(3);
+        if (write(fds[k][1], &n, sizeof n) != sizeof n) _exit(4);
+      }
+      _exit(EngCloseDataset() == 0 ? 0 : 5);
+    }
+    close(fds[k][1]);
+  }
+  std::vector<uint32_t> all;
+  for (int k = 0; k < 2; ++k) {
+    uint32_t n;
+    while (read(fds[k][0], &n, sizeof n) == sizeof n) all.push_back(n);
+    close(fds[k][0]);
+    int status = 0;
+    waitpid(pids[k], &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  ASSERT_EQ(all.size(), 2u * per_child);
+  std::set<uint32_t> unique(all.begin(), all.end());
+  EXPECT_EQ(unique.size(), all.size()) << "a number was given twice";
+  EXPECT_GT(*unique.begin(), 500u);
+}
+
+TEST_F(ProcessesTest, AProcessKilledDuringAWriteBatchLeavesNoHalfOperation) {
+  ASSERT_EQ(EngCloseDataset(), 0);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (Open("TESTER") != 0) _exit(1);
+      for (uint32_t i = 0;; ++i) {
+        uint32_t n;
+        if (EngNewDocNumber(&n) != 0) _exit(2);
+        Rec p = Profile(n, i % 5);
+        if (EngInsert(kTabProfile, p.data()) != 0) _exit(3);
+        Rec c = p;
+        layout::PutText(c.data(), layout::profile::kType, "MEMO");
+        if (QL_update(kTabProfile, p.data(), c.data()) != 0) _exit(4);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 + 170 * round));
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own: " << status;
+  }
+  ASSERT_EQ(Open("TESTER"), 0);
+  EXPECT_EQ(EngCheckDataset(nullptr, nullptr), 0);
+  // Every profile that exists was added and rewritten whole: its type is
+  // MEMO and its two activity records are there.
+  long profiles = EngCountRecords(kTabProfile);
+  EXPECT_GT(profiles, 0);
+  EXPECT_EQ(EngCountRecords(kTabActivity), 2 * profiles);
+  Rec r = Profile(0);
+  int rc = EngGetEqual(kTabProfile, 1, r.data());
+  if (rc != 0) rc = EngGetGreater(kTabProfile, r.data());
+  long walked = 0;
+  while (rc == 0) {
+    ++walked;
+    EXPECT_TRUE(layout::TextIs(r.data(), layout::profile::kType, "MEMO")) << DocOf(r);
+    rc = EngGetNext(kTabProfile, 1, r.data());
+  }
+  EXPECT_EQ(walked, profiles);
+  // The counter is past every number the killed writers drew.
+  uint32_t next = 0;
+  ASSERT_EQ(EngGetLast(kTabProfile, 1, r.data()), 0);
+  ASSERT_EQ(EngNewDocNumber(&next), 0);
+  EXPECT_GT(next, DocOf(r));
+}
+
+TEST_F(ProcessesTest, AGroupIsInvisibleToOthersUntilCommittedInGroupModeOnly) {
+  ASSERT_EQ(EngCloseDataset(), 0);
+  auto count_in_child = [this] {
+    return InChild([this] {
+      if (Open(nullptr) != 0) return 100;
+      long n = EngCountRecords(kTabProfile);
+      EngCloseDataset();
+      return static_cast<int>(n);
+    });
+  };
+  // Group mode: an uncommitted insert is not seen; after EngCommit it is.
+  // The dataset is opened in the parent only after fork-free checks.
+  ASSERT_EQ(Open("TESTER"), 0);
+  ASSERT_EQ(EngSetSetting("group_ms", "100000"), 0);
+  ASSERT_EQ(EngInsert(kTabProfile, Profile(1).data()), 0);
+  std::vector<int> seen;
+  // A child reads through its own connection; the parent's stays open but
+  // unused in the child.
+  seen.push_back(count_in_child());
+  ASSERT_EQ(EngCommit(), 0);
+  seen.push_back(count_in_child());
+  ASSERT_EQ(EngSetSetting("commit", "operation"), 0);
+  ASSERT_EQ(EngInsert(kTabProfile, Profile(2).data()), 0);
+  seen.push_back(count_in_child());
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(ProcessesTest, ACommentLockHeldByALiveProcessIsRespectedAndOneOfADeadProcessIsNot) {
+  ASSERT_EQ(EngInsert(kTabProfile, Profile(6).data()), 0);
+  ASSERT_EQ(EngCloseDataset(), 0);
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    char buf[10];
+    if (Open(nullptr) != 0 || EngGetComment(6, buf, 1, sizeof buf) != 0 || EngCommit() != 0) _exit(1);
+    char c = 'x';
+    if (write(ready[1], &c, 1) != 1) _exit(2);
+    if (read(release[0], &c, 1) != 1) _exit(3);
+    _exit(0);  // dies holding the lock: no close, no release
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(Open(nullptr), 0);
+  char buf[10];
+  EXPECT_EQ(EngGetComment(6, buf, 1, sizeof buf), -1);
+  EXPECT_EQ(EngGetLastError(), kEngCommentInUse);
+  EXPECT_EQ(EngAddComment(6, "mine"), -1);
+  EXPECT_EQ(EngGetLastError(), kEngCommentInUse);
+  ASSERT_EQ(write(release[1], &c, 1), 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // The holder is gone: its lock no longer counts.
+  ASSERT_EQ(EngGetComment(6, buf, 1, sizeof buf), 0);
+  ASSERT_EQ(EngAddComment(6, "mine"), 0);
+  ASSERT_EQ(EngGetComment(6, buf, 0, sizeof buf), 0);
+  EXPECT_STREQ(buf, "mine");
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include <vector>
+
+#include "qlwin/storage_admin.h"
+#include "qlwin/storage_test_fixture.h"
+
+namespace {
+
+class TextIndexTest : public StorageDatasetTest {
+ protected:
+  // The hits of a search, or {-code} when it failed.
+  std::vector<long> Search(const char* text, int max = 16300) {
+    int count = -1;
+    uint32_t* list = nullptr;
+    int rc = EngSearch(0, &count, max, &list, text);
+    if (rc != 0) {
+      EXPECT_EQ(list, nullptr);
+      EXPECT_EQ(count, 0);
+      return {rc};
+    }
+    std::vector<long> hits(list, list + count);
+    EXPECT_EQ(EngFreeSearch(&list), 0);
+    EXPECT_EQ(list, nullptr);
+    return hits;
+  }
+  void Comment(uint32_t doc, const char* text) {
+    char one[1];
+    ASSERT_EQ(EngGetComment(doc, one, 1, 1), 0);
+    ASSERT_EQ(EngAddComment(doc, text), 0);
+  }
+  void Index(uint32_t doc) { ASSERT_EQ(EngIndexText(1, doc), 0) << EngGetLastError(); }
+
+  void SetUpCorpus() {
+    AddDocument(10, "MEMO", "Budget review", "The annual report on spending.");
+    AddDocument(20, "LETTER", "Letter to Smith", "Dear Mr Jones, the report is late.");
+    std::string binary = AddDocument(30, "MEMO", "Smith and Jones", nullptr, "XL");
+    WriteFile(binary, std::string("\x01\x02\0binary\0annual", 16));  // not plain text
+    AddDocument(40, "REPORT", "M\xfcller file", "Gr\xfc\xdf" "e aus K\xf6ln");  // Windows-1252
+    AddDocument(50, "REPORT", "utf8 text", "Gr\xc3\xbc\xc3\x9f" "e an Z\xc3\xbcrich");
+    Comment(30, "late fee owed");
+    for (uint32_t d : {10, 20, 30, 40, 50}) Index(d);
+  }
+};
+
+TEST_F(TextIndexTest, FindsProfileFieldsCommentAndPlainFileText) {
+  SetUpCorpus();
+  struct Case {
+    const char* text;
+    std::vector<long> hits;
+  };
+  const Case cases[] = {
+      {"(report)", {10, 20, 40, 50}},           // file text (10, 20) and type (40, 50)
+      {"(REPORT)", {10, 20, 40, 50}},           // case does not matter ...
+      {"(text:report)", {10, 20}},              // 30's file is binary: never its text
+      {"(type:report)", {40, 50}},              // ... a field narrows it to the profile
+      {"(smith)", {20, 30}},                    // name
+      {"(smith and jones)", {20, 30}},
+      {"(name:smith and name:jones)", {30}},
+      {"(smith and not jones)", {}},
+      {"(smith or budget)", {10, 20, 30}},
+      {"(not smith)", {10, 40, 50}},
+      {"(\"annual report\")", {10}},            // a phrase, not two words
+      {"(annual)", {10}},                        // not from the binary file of 30
+      {"(comment:late)", {30}},
+      {"(late)", {20, 30}},
+      {"(text:late)", {20}},
+      {"(author:jsmith application:xl)", {30}},
+      {"(rep*)", {10, 20, 40, 50}},              // prefix: report, REPORT type
+      {"(m\xfcller)", {40}},                     // Windows-1252 search text, any case
+      {"(k\xf6ln or z\xfcrich)", {40, 50}},      // 1252 file and UTF-8 file alike
+      {"(nothing)", {}},
+      {"((budget or letter) and (spending or jones))", {10, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Search(c.text), c.hits);
+  }
+}
+
+TEST_F(TextIndexTest, MalformedAndHostileStringsFindNothingAndHarmNothing) {
+  SetUpCorpus();
+  for (const char* bad : {"(smith", "()", "(and)", "(title:x)", "(\"open)", "(a or)"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(Search(bad), std::vector<long>{kEngInvalidParam});
+    char text[200];
+    EXPECT_GT(EngGetErrorText(text, sizeof text), 0);
+    EXPECT_NE(std::string(text).find("QuickSeek"), std::string::npos) << text;
+  }
+  // Text that would be SQL or FTS5 syntax is searched for as words.
+  EXPECT_EQ(Search("(\"x'); DELETE FROM doc_text; --\")"), std::vector<long>{});
+  EXPECT_EQ(Search("(smith NEAR jones)"), std::vector<long>{});  // NEAR is a word here
+  EXPECT_EQ(Search("(smith* OR \"jones\")"), (std::vector<long>{20, 30}));
+  EXPECT_EQ(Search("(x' or 1=1 --)"), std::vector<long>{});
+  EXPECT_EQ(Search("(report)"), (std::vector<long>{10, 20, 40, 50}));  // the index is intact
+}
+
+TEST_F(TextIndexTest, TooManyHitsAndUnfreedListsAreRefused) {
+  SetUpCorpus();
+  EXPECT_EQ(Search("(text:report or smith)", 3), (std::vector<long>{10, 20, 30}));
+  EXPECT_EQ(Search("(text:report or smith)", 2), std::vector<long>{kEngTooManyHits});
+  EXPECT_EQ(Search("(report)", 0), std::vector<long>{kEngTooManyHits});
+  EXPECT_EQ(Search("(nothing)", 0), std::vector<long>{});
+
+  int count = 0;
+  uint32_t* first = nullptr;
+  ASSERT_EQ(EngSearch(0, &count, 16300, &first, "(report)"), 0);
+  uint32_t* second = nullptr;
+  EXPECT_EQ(EngSearch(0, &count, 16300, &second, "(smith)"), kEngSearchNotFreed);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(EngFreeSearch(&first), 0);
+  EXPECT_EQ(EngFreeSearch(&first), 0);  // freeing null again is harmless
+  EXPECT_EQ(EngSearch(0, &count, 16300, &second, "(smith)"), 0);
+  EngFreeSearch(&second);
+  EXPECT_EQ(EngSearch(0, nullptr, 16300, &second, "(smith)"), -1);
+  EXPECT_EQ(EngGetLastError(), kEngInvalidParam);
+}
+
+TEST_F(TextIndexTest, ReindexReplacesAndDeindexRemoves) {
+  SetUpCorpus();
+  unsigned char p[layout::profile::kSize], changed[layout::profile::kSize];
+  ASSERT_TRUE(ReadProfileRec(10, p));
+  WriteFile(Location(p) + File(p), "entirely new words");
+  std::memcpy(changed, p, sizeof p);
+  layout::PutText(changed, layout::profile::kName, "Renamed");
+  ASSERT_EQ(QL_update(kTabProfile, p, changed), 0);
+  Index(10);
+  EXPECT_EQ(Search("(budget or spending)"), std::vector<long>{});
+  EXPECT_EQ(Search("(renamed and entirely)"), std::vector<long>{10});
+  ASSERT_EQ(EngIndexText(0, 10), 0);
+  EXPECT_EQ(Search("(renamed)"), std::vector<long>{});
+  EXPECT_EQ(EngIndexText(0, 10), 0);  // not indexed: nothing to do
+  EXPECT_EQ(EngIndexText(1, 999), -1);
+  EXPECT_EQ(EngGetLastError(), kEngNotFound);
+  EXPECT_EQ(EngIndexText(2, 10), -1);
+  EXPECT_EQ(EngGetLastError(), kEngInvalidParam);
+  // The index survives a close and open.
+  ASSERT_EQ(EngCloseDataset(), 0);
+  ASSERT_EQ(EngOpenDataset(dir_.c_str(), nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(Search("(smith)"), (std::vector<long>{20, 30}));
+}
+
+TEST_F(TextIndexTest, RebuildIndexesWhatTheProfilesSayAndCheckFindsLeftovers) {
+  SetUpCorpus();
+  // 10 and 20 are marked as queued for indexing; 30, 40, 50 are not.
+  for (uint32_t d : {10u, 20u}) {
+    unsigned char p[layout::profile::kSize], changed[layout::profile::kSize];
+    ASSERT_TRUE(ReadProfileRec(d, p));
+    std::memcpy(changed, p, sizeof p);
+    layout::PutU32(changed, layout::profile::kIndexQueueDate, (2024u << 16) | (1u << 8) | 2u);
+    ASSERT_EQ(QL_update(kTabProfile, p, changed), 0);
+  }
+  long indexed = -1;
+  ASSERT_EQ(EngRebuildTextIndex(&indexed), 0) << EngGetLastError();
+  EXPECT_EQ(indexed, 2);
+  EXPECT_EQ(Search("(smith)"), std::vector<long>{20});
+  EXPECT_EQ(Search("(type:report)"), std::vector<long>{});
+
+  std::vector<std::string> problems;
+  auto report = [](void* ctx, const char* text) {
+    static_cast<std::vector<std::string>*>(ctx)->push_back(text);
+  };
+  EXPECT_EQ(EngCheckStorage(report, &problems), 0);
+  EXPECT_TRUE(problems.empty());
+  // A missing file, a stray temporary file.
+  unsigned char p[layout::profile::kSize];
+  ASSERT_TRUE(ReadProfileRec(40, p));
+  ASSERT_EQ(unlink((Location(p) + File(p)).c_str()), 0);
+  WriteFile(root_ + "/MEMO/.qltmp.x.1.2", "half");
+  EXPECT_EQ(EngCheckStorage(report, &problems), 2);
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_NE(problems[0].find("Document 40"), std::string::npos) << problems[0];
+  EXPECT_NE(problems[1].find(".qltmp.x.1.2"), std::string::npos) << problems[1];
+}
+
+}  // namespace

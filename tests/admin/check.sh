@@ -1,0 +1,91 @@
+#!/bin/bash
+# QLAdmin check: clean on a consistent dataset with stored files, versions,
+# comments and activity; each injected inconsistency (made with the sqlite3
+# shell, by removing a file, or by loading history that does not fit) is
+# reported on a line of its own and the exit code is 3.
+. "$QL_SOURCE_DIR/tests/lib.sh"
+F="$QL_SOURCE_DIR/tests/admin/fixtures"
+QL="$QL_BIN_DIR/QLAdmin"
+
+# build DIR: a consistent dataset: stored files for every Internal document,
+# an older version with its own file, a comment, the fixtures' users and screens.
+build() {
+  local D=$1
+  "$QL" create "$D" --code CHK >/dev/null
+  for t in groups users doctypes applications screens; do "$QL" load "$D" $t "$F/$t.csv" >/dev/null; done
+  cat >"$T/profiles.csv" <<CSV
+DocNumber,name,type,application,author,VersionNumber,status,Location,File,source
+1001,Budget memo,MEMO,WORD,JSMITH,2,,,,$F/files/budget-v2.txt
+1002,Letter,LETTER,NOTEPAD,MJONES,1,,,,$F/files/letter.txt
+1004,External one,LETTER,NOTEPAD,MJONES,1,E,/elsewhere/,outside.doc,
+CSV
+  cat >"$T/versions.csv" <<CSV
+DocNumber,version,user,date,description,source
+1001,1,JSMITH,01/05/94,First draft,$F/files/budget-v1.txt
+1001,2,JSMITH,02/11/94,Second draft,
+CSV
+  printf 'DocNumber,text\n1001,Agreed by the board\n' >"$T/comments.csv"
+  "$QL" load "$D" profiles "$T/profiles.csv" >/dev/null &&
+  "$QL" load "$D" versions "$T/versions.csv" >/dev/null &&
+  "$QL" load "$D" comments "$T/comments.csv" >/dev/null
+}
+
+C="$T/clean"
+build "$C"
+rc=$?
+expect_rc "build the clean dataset" 0
+run QLAdmin check "$C"
+expect_rc "clean dataset" 0
+expect_out "clean dataset prints nothing" ""
+expect_grep "clean dataset says so" "no problems found" "$T/err"
+
+# A document without its stored file: one line for one problem.
+printf 'DocNumber,name,type\n1003,No file yet,LETTER\n' >"$T/nofile.csv"
+"$QL" load "$C" profiles "$T/nofile.csv" >/dev/null
+run QLAdmin check "$C"
+expect_rc "missing file found" 3
+expect_grep "missing file named" "1003" "$T/out"
+[ "$(grep -c '' "$T/out")" = 1 ] && ok "one line for one problem" || fail "one line for one problem" "$(cat "$T/out")"
+
+# inject NAME EXPECTED COMMAND...: on a fresh copy of the clean dataset, run
+# the command (in $D), then check must report EXPECTED with exit code 3.
+inject() {
+  local name=$1 expected=$2; shift 2
+  D="$T/case"
+  rm -rf "$D"; build "$D"
+  ( cd "$D" && eval "$@" )
+  run QLAdmin check "$D"
+  expect_rc "$name: exit code" 3
+  expect_grep "$name: reported" "$expected" "$T/out"
+}
+DOC1001="substr(rec,1,4)=x'e9030000'"
+
+inject "current version record removed" \
+  "document 1001: no version record of its current version 2" \
+  "sqlite3 dataset.db \"DELETE FROM versions WHERE $DOC1001 AND substr(rec,5,2)=x'0200'\""
+inject "version above the document's version" \
+  "version 5 of document 1001: the document's VersionNumber is 2" \
+  "printf 'DocNumber,version,file\n1001,5,x.005\n' >v.csv; '$QL' load . versions v.csv >/dev/null"
+inject "comment of a missing document" \
+  "comment of document 4242: the document does not exist" \
+  "sqlite3 dataset.db \"INSERT INTO comments(doc, text) VALUES (4242, CAST('orphan' AS BLOB))\""
+inject "activity of a document never deleted" \
+  "activity of document 4242: the document does not exist and was not deleted" \
+  "printf 'DocNumber,time,user,text\n4242,1994-01-05 09:30:00,JSMITH,Profile added\n' >a.csv; '$QL' load . activity a.csv >/dev/null"
+inject "profile row removed behind the engine's back" \
+  "version 1 of document 1001: the document does not exist" \
+  "sqlite3 dataset.db \"DELETE FROM profiles WHERE $DOC1001\""
+inject "indexed document removed behind the engine's back" \
+  "Text index entry 1001 has no profile" \
+  "sqlite3 dataset.db \"DELETE FROM profiles WHERE $DOC1001\""
+inject "stored file removed" \
+  "1002" \
+  "rm storage/LETTER/1/00001002.001"
+inject "user without a screen definition" \
+  "user MJONES: the screen definition 'SHORT' does not exist" \
+  "sqlite3 dataset.db \"DELETE FROM screens WHERE substr(rec,1,5)=CAST('SHORT' AS BLOB)\""
+inject "key column disagrees with its record" \
+  "users" \
+  "sqlite3 dataset.db \"UPDATE users SET k1 = x'5a5a5a' WHERE substr(rec,1,6)=CAST('JSMITH' AS BLOB)\""
+
+finish
