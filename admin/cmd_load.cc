@@ -51,6 +51,7 @@ int ReadLoadFile(std::istream& in, const TableCodec& codec, std::vector<LoadRow>
       return 200;
     }
   }
+  const std::vector<std::string> header = row.fields;
   while ((rc = reader.Next(&row, error)) == 1) {
     if (row.fields.size() == 1 && row.fields[0].empty()) continue;  // an empty line
     if (row.fields.size() != place.size()) {
@@ -64,6 +65,9 @@ int ReadLoadFile(std::istream& in, const TableCodec& codec, std::vector<LoadRow>
     for (size_t i = 0; i < place.size(); ++i) load.cells[place[i]] = std::move(row.fields[i]);
     rows->push_back(std::move(load));
   }
+  if (rc < 0 && reader.errorField() <= header.size())
+    *error = "line " + std::to_string(reader.errorLine()) + ", column " +
+             header[reader.errorField() - 1] + ": " + reader.errorWhy();
   return rc < 0 ? 200 : 0;
 }
 

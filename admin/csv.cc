@@ -8,6 +8,14 @@ int CsvReader::Get() {
 
 int CsvReader::Peek() { return in_.peek(); }
 
+int CsvReader::Fail(int line, size_t field, const char* why, std::string* error) {
+  errorLine_ = line;
+  errorField_ = field;
+  errorWhy_ = why;
+  *error = "line " + std::to_string(line) + ", field " + std::to_string(field) + ": " + why;
+  return -1;
+}
+
 int CsvReader::Next(CsvRow* row, std::string* error) {
   row->fields.clear();
   if (Peek() == std::char_traits<char>::eof()) return 0;
@@ -19,9 +27,7 @@ int CsvReader::Next(CsvRow* row, std::string* error) {
     int c = Get();
     if (quoted && !afterQuote) {
       if (c == std::char_traits<char>::eof()) {
-        *error = "line " + std::to_string(row->line) + ": quoted field " +
-                 std::to_string(row->fields.size() + 1) + " is not closed";
-        return -1;
+        return Fail(row->line, row->fields.size() + 1, "the quoted field is not closed", error);
       }
       if (c == '"') {
         if (Peek() == '"') {
@@ -49,20 +55,14 @@ int CsvReader::Next(CsvRow* row, std::string* error) {
       return 1;
     }
     if (afterQuote) {
-      *error = "line " + std::to_string(line_) + ", field " +
-               std::to_string(row->fields.size() + 1) +
-               ": text after the closing quote";
-      return -1;
+      return Fail(line_, row->fields.size() + 1, "text after the closing quote", error);
     }
     if (c == '"') {
       if (field.empty()) {
         quoted = true;
         continue;
       }
-      *error = "line " + std::to_string(line_) + ", field " +
-               std::to_string(row->fields.size() + 1) +
-               ": quote inside an unquoted field";
-      return -1;
+      return Fail(line_, row->fields.size() + 1, "quote inside an unquoted field", error);
     }
     field += static_cast<char>(c);
   }

@@ -25,11 +25,21 @@ class CsvReader {
   // kept as "\n" whether the file used LF or CRLF.
   int Next(CsvRow* row, std::string* error);
 
+  // Where the last malformed row went wrong: its line, the field (1-based)
+  // and why, for callers that name fields by a header.
+  int errorLine() const { return errorLine_; }
+  size_t errorField() const { return errorField_; }
+  const std::string& errorWhy() const { return errorWhy_; }
+
  private:
+  int Fail(int line, size_t field, const char* why, std::string* error);
   int Get();
   int Peek();
   std::istream& in_;
   int line_ = 1;
+  int errorLine_ = 0;
+  size_t errorField_ = 0;
+  std::string errorWhy_;
 };
 
 // The field as it is written: quoted when it holds a comma, a quote, a line

@@ -51,7 +51,7 @@ TEST(CsvReader, MalformedRowsNameTheirLine) {
     const char* error;
   };
   const Case cases[] = {
-      {"a\n\"open,b\n", "line 2: quoted field 1 is not closed"},
+      {"a\n\"open,b\n", "line 2, field 1: the quoted field is not closed"},
       {"a,b\nx,\"q\"z\n", "line 2, field 2: text after the closing quote"},
       {"a,b\"c\n", "line 1, field 2: quote inside an unquoted field"},
   };

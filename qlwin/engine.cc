@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "lib/engine/layout/user.h"
@@ -33,7 +34,28 @@
 
 namespace {
 
-std::recursive_mutex g_mu;
+// The engine lock: recursive (hooks may call the engine again), and
+// renewable in a forked child, where a lock taken by the parent's thread
+// cannot be released (a recursive mutex belongs to a thread id).
+class EngineMutex {
+ public:
+  EngineMutex() { Init(); }
+  void lock() { pthread_mutex_lock(&m_); }
+  bool try_lock() { return pthread_mutex_trylock(&m_) == 0; }
+  void unlock() { pthread_mutex_unlock(&m_); }
+  void Init() {
+    pthread_mutexattr_t a;
+    pthread_mutexattr_init(&a);
+    pthread_mutexattr_settype(&a, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&m_, &a);
+    pthread_mutexattr_destroy(&a);
+  }
+
+ private:
+  pthread_mutex_t m_;
+};
+
+EngineMutex g_mu;
 Engine* g_engine = nullptr;
 void (*g_hook)(void*) = nullptr;
 void* g_hook_ctx = nullptr;
@@ -125,7 +147,7 @@ int CloseEngine(bool run_hook);
 // At exit every open group is committed and the dataset closed.
 void AtExit() {
   {
-    std::lock_guard<std::recursive_mutex> lk(g_mu);
+    std::lock_guard<EngineMutex> lk(g_mu);
     if (g_engine != nullptr) CloseEngine(true);
   }
   StopTimer();
@@ -142,8 +164,9 @@ void ForkParent() {
   g_mu.unlock();
 }
 void ForkChild() {
-  g_timer_mu.unlock();
-  g_mu.unlock();
+  new (&g_timer_mu) std::mutex();
+  new (&g_timer_cv) std::condition_variable();
+  g_mu.Init();
   g_engine = nullptr;  // left to the parent, never closed here
   g_timer = nullptr;
   g_timer_stop = false;
@@ -526,7 +549,7 @@ std::string NativePath(const char* internal) {
 }
 
 void EngSetCommitHook(void (*hook)(void* ctx), void* ctx) {
-  std::lock_guard<std::recursive_mutex> lk(g_mu);
+  std::lock_guard<EngineMutex> lk(g_mu);
   g_hook = hook;
   g_hook_ctx = ctx;
 }
@@ -569,7 +592,8 @@ int EngSetSetting(const char* name, const char* value) {
   } else if (n == "group_writes" || n == "group_ms") {
     char* end = nullptr;
     long x = std::strtol(v.c_str(), &end, 10);
-    ok = !v.empty() && *end == '\0' && x >= 1 && x <= 100000;
+    long max = n == "group_writes" ? 100000 : 3600000;
+    ok = !v.empty() && *end == '\0' && x >= 1 && x <= max;
   }
   if (!ok) return StoreFail(kEngInvalidParam);
 #ifdef QL_STORAGE_HOOKS

@@ -18,6 +18,8 @@
 #include "lib/engine/qlwin.h"
 #include "lib/engine/qlwin_admin.h"
 
+using Rec = std::vector<unsigned char>;
+
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -105,21 +105,26 @@ TEST_F(ProcessesTest, AProcessKilledDuringAWriteBatchLeavesNoHalfOperation) {
   }
   ASSERT_EQ(Open("TESTER"), 0);
   EXPECT_EQ(EngCheckDataset(nullptr, nullptr), 0);
-  // Every profile that exists was added and rewritten whole: its type is
-  // MEMO and its two activity records are there.
+  // Insert and rewrite are two operations, so a kill may fall between them;
+  // but each is whole: a profile with its "added" activity, a rewrite with
+  // its "changed" activity, never one without the other.
   long profiles = EngCountRecords(kTabProfile);
   EXPECT_GT(profiles, 0);
-  EXPECT_EQ(EngCountRecords(kTabActivity), 2 * profiles);
   Rec r = Profile(0);
   int rc = EngGetEqual(kTabProfile, 1, r.data());
   if (rc != 0) rc = EngGetGreater(kTabProfile, r.data());
-  long walked = 0;
+  long walked = 0, rewritten = 0, unrewritten = 0;
   while (rc == 0) {
     ++walked;
-    EXPECT_TRUE(layout::TextIs(r.data(), layout::profile::kType, "MEMO")) << DocOf(r);
+    if (layout::TextIs(r.data(), layout::profile::kType, "MEMO"))
+      ++rewritten;
+    else
+      ++unrewritten;
     rc = EngGetNext(kTabProfile, 1, r.data());
   }
   EXPECT_EQ(walked, profiles);
+  EXPECT_LE(unrewritten, 3) << "only the last profile of each killed writer may lack its rewrite";
+  EXPECT_EQ(EngCountRecords(kTabActivity), profiles + rewritten);
   // The counter is past every number the killed writers drew.
   uint32_t next = 0;
   ASSERT_EQ(EngGetLast(kTabProfile, 1, r.data()), 0);
@@ -129,22 +134,19 @@ TEST_F(ProcessesTest, AProcessKilledDuringAWriteBatchLeavesNoHalfOperation) {
 
 TEST_F(ProcessesTest, AGroupIsInvisibleToOthersUntilCommittedInGroupModeOnly) {
   ASSERT_EQ(EngCloseDataset(), 0);
+  // Another process: the sqlite3 shell reading the dataset file.
   auto count_in_child = [this] {
-    return InChild([this] {
-      if (Open(nullptr) != 0) return 100;
-      long n = EngCountRecords(kTabProfile);
-      EngCloseDataset();
-      return static_cast<int>(n);
-    });
+    std::string cmd = "sqlite3 '" + dir_ + "/dataset.db' 'SELECT count(*) FROM profiles'";
+    FILE* f = popen(cmd.c_str(), "r");
+    int n = -1;
+    if (f != nullptr && fscanf(f, "%d", &n) != 1) n = -1;
+    if (f != nullptr) pclose(f);
+    return n;
   };
-  // Group mode: an uncommitted insert is not seen; after EngCommit it is.
-  // The dataset is opened in the parent only after fork-free checks.
   ASSERT_EQ(Open("TESTER"), 0);
   ASSERT_EQ(EngSetSetting("group_ms", "100000"), 0);
   ASSERT_EQ(EngInsert(kTabProfile, Profile(1).data()), 0);
   std::vector<int> seen;
-  // A child reads through its own connection; the parent's stays open but
-  // unused in the child.
   seen.push_back(count_in_child());
   ASSERT_EQ(EngCommit(), 0);
   seen.push_back(count_in_child());

@@ -1,6 +1,74 @@
 #!/bin/sh
-# The demo: builds a fresh dataset in BUILD/demo from examples/demo and shows it.
+# The demo: builds a fresh dataset in BUILD/demo from the CSV files of
+# examples/demo (made by generate.py) and the sample documents in files/,
+# checks it and shows it with QLAdmin dump. Usage: sh run-demo.sh BUILD
 set -e
 BUILD=${1:-build}
+HERE=$(cd "$(dirname "$0")" && pwd)
+BIN=$(cd "$BUILD/bin" && pwd)
+D=${QL_DEMO_DIR:-$(cd "$BUILD" && pwd)/demo}   # QL_DEMO_DIR: the tests' scratch copy
+QL="$BIN/QLAdmin"
+
 echo "Quillon batch utilities built in $BUILD/bin:"
-ls "$BUILD/bin"
+ls "$BIN"
+echo
+
+echo "== Building the demo dataset in $D"
+rm -rf "$D"
+"$QL" create "$D" --code DEMO
+# Custom field 1 is the client (looked up), 2 the matter number (looked up
+# per client), 3 a due date.
+"$QL" set "$D" custom01.type=text custom01.validated=yes custom02.type=number \
+  custom02.validated=yes custom02.qualifier=1 custom03.type=date
+cd "$HERE"   # the profiles name their source files relative to this directory
+for table in groups users doctypes applications customlookups screens profiles versions \
+             comments activity; do
+  "$QL" load "$D" "$table" "$table.csv"
+done
+"$QL" check "$D"
+echo
+
+echo "== QLAdmin show $D"
+"$QL" show "$D" | grep -v '^custom\(0[4-9]\|1[0-6]\)'
+echo
+for table in users groups doctypes applications customlookups; do
+  echo "== QLAdmin dump $D $table"
+  "$QL" dump "$D" "$table"
+  echo
+done
+echo "== QLAdmin dump $D profiles (the first five)"
+"$QL" dump "$D" profiles | head -n 6
+echo
+echo "== QLAdmin dump $D versions (document 1001 to 1010)"
+"$QL" dump "$D" versions | awk -F, 'NR == 1 || ($1 >= 1001 && $1 <= 1010)'
+echo
+echo "== QLAdmin dump $D activity (document 1001 to 1005)"
+"$QL" dump "$D" activity | awk -F, 'NR == 1 || ($1 >= 1001 && $1 <= 1005)'
+
+# The programs on the demo dataset, as far as they are built. They run with
+# standard input and output redirected, so they write plain transcripts and
+# never wait for a key.
+if [ -x "$BIN/QLPrnPro" ]; then
+  echo
+  echo "== QLPrnPro 1001 1002 /user=ABAKER /add /comm /vers /act /o=$D/pages.txt"
+  "$BIN/QLPrnPro" 1001 1002 /user=ABAKER "/data=$D" /add /comm /vers /act "/o=$D/pages.txt" \
+    </dev/null >"$D/print.log" 2>&1 || { cat "$D/print.log"; exit 1; }
+  cat "$D/pages.txt"
+  echo
+  echo "== QLPrnPro 1001-1310 /sum /user=ABAKER /o=$D/summary.txt (the first 40 lines)"
+  "$BIN/QLPrnPro" 1001-1310 /sum /user=ABAKER "/data=$D" "/o=$D/summary.txt" \
+    </dev/null >"$D/print.log" 2>&1 || { cat "$D/print.log"; exit 1; }
+  head -n 40 "$D/summary.txt"
+  echo "... $((($(wc -l <"$D/summary.txt") - 1) / 2)) documents in $D/summary.txt"
+fi
+if [ -x "$BIN/QLChgPro" ]; then
+  echo
+  echo "== QLChgPro 1001-1100 /chg=type,MEMO,LETTER /chg=security,LEGAL,PARTNERS /nc /log=$D/chg.log"
+  "$BIN/QLChgPro" 1001-1100 /chg=type,MEMO,LETTER /chg=security,LEGAL,PARTNERS /nc \
+    /user=ABAKER "/data=$D" "/log=$D/chg.log" </dev/null >"$D/change.log" 2>&1 \
+    || { cat "$D/change.log"; exit 1; }
+  cat "$D/chg.log"
+  echo
+  echo "== QLAdmin check $D (the moved files and their version records agree)"
+  "$QL" check "$D"
+fi

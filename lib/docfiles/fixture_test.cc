@@ -145,7 +145,7 @@ ProfileRecord DocfilesTest::StoreDoc(const char* type, int versions, const char*
   for (int v = 1; v <= versions; ++v) {
     char name[69];
     if (v == versions) {
-      std::snprintf(name, sizeof name, "%s", layout::FieldPtr(p.bytes, lp::kFile));
+      std::snprintf(name, sizeof name, "%.68s", layout::FieldPtr(p.bytes, lp::kFile));
     } else {
       std::snprintf(name, sizeof name, "%08u.%03d", doc, v);
       std::string vsrc = SourceFile("v" + std::to_string(v), "version " + std::to_string(v));

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,16 @@ inline std::string StreamText(Stream* s) {
 struct ChildResult {
   int code;
   std::string output;
+
+  // True when the output holds text; the transcript wraps rows at 80
+  // columns, so line ends are ignored on both sides.
+  bool Has(const std::string& text) const { return Flat(output).find(Flat(text)) != npos; }
+
+  static constexpr std::size_t npos = std::string::npos;
+  static std::string Flat(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '\n'), s.end());
+    return s;
+  }
 };
 
 // Runs body in a child process with standard input from /dev/null and
@@ -100,6 +111,7 @@ inline ChildResult RunChild(const std::function<void()>& body) {
     dup2(out, 1);
     dup2(out, 2);
     ConsoleSetInput(0);
+    SetMayShow();  // as after the banner: messages show
     body();
     ExitProgram(0);
   }

@@ -80,11 +80,10 @@ TEST(FindDataPath, MissingOrEmptyFileEndsTheRunWithCode8) {
       FindDataPath(program.c_str(), data);
     });
     EXPECT_EQ(r.code, 8);
-    EXPECT_NE(r.output.find("/data switch was not specified and could not find the file "
-                            "'datapath'"),
-              std::string::npos)
+    EXPECT_TRUE(r.Has("/data switch was not specified and could not find the file "
+                            "'datapath'"))
         << r.output;
-    EXPECT_NE(r.output.find(" in the directory " + dir.path() + "/bin/"), std::string::npos)
+    EXPECT_TRUE(r.Has(" in the directory " + dir.path() + "/bin/"))
         << r.output;
   }
 }
@@ -129,10 +128,9 @@ TEST(FindStrings, GivenPathWithoutTheFileEndsTheRunWithCode5) {
     FindStrings("/nowhere/QLChgPro", path);
   });
   EXPECT_EQ(r.code, 5);
-  EXPECT_NE(r.output.find("ERROR: Couldn't find QL strings file (" + given + "/QUILLON.CTX)."),
-            std::string::npos)
+  EXPECT_TRUE(r.Has("ERROR: Couldn't find QL strings file (" + given + "/QUILLON.CTX)."))
       << r.output;
-  EXPECT_NE(r.output.find("     Program Terminated."), std::string::npos) << r.output;
+  EXPECT_TRUE(r.Has("     Program Terminated.")) << r.output;
 }
 
 // The search without /strdir: program directory, current directory, then
@@ -172,7 +170,7 @@ TEST(FindStrings, NotFoundAnywhereEndsTheRunWithTheEmptyPath) {
     FindStrings(program.c_str(), path);
   });
   EXPECT_EQ(r.code, 5);
-  EXPECT_NE(r.output.find("ERROR: Couldn't find QL strings file ()."), std::string::npos)
+  EXPECT_TRUE(r.Has("ERROR: Couldn't find QL strings file ()."))
       << r.output;
 }
 

@@ -71,7 +71,7 @@ TEST_F(DatasetTest, OpenFailureWithHow3EndsTheRunWithCode8) {
     OpenDataset(missing.c_str(), &open, strings_.c_str(), nullptr, "JONES", kHowFatal, StdErr);
   });
   EXPECT_EQ(r.code, 8);
-  EXPECT_NE(r.output.find("ERROR: trying to open dataset " + missing), std::string::npos)
+  EXPECT_TRUE(r.Has("ERROR: trying to open dataset " + missing))
       << r.output;
 }
 
@@ -94,7 +94,7 @@ TEST_F(DatasetTest, CloseFailureReportsAndWithHow3EndsTheRunWithCode7) {
     CloseDataset(&open, kHowFatal, StdErr);
   });
   EXPECT_EQ(r.code, 7);
-  EXPECT_NE(r.output.find("Error closing the dataset."), std::string::npos) << r.output;
+  EXPECT_TRUE(r.Has("Error closing the dataset.")) << r.output;
 }
 
 TEST_F(DatasetTest, EndDatasetClosesOnlyAnOpenDataset) {
@@ -128,7 +128,7 @@ TEST_F(DatasetTest, ReadControlReadsOnceUntilTheDatasetCloses) {
 TEST_F(DatasetTest, ReadControlFailureEndsTheRunWithCode9) {
   auto r = RunChild([] { ReadControl(); });  // no dataset open
   EXPECT_EQ(r.code, 9);
-  EXPECT_NE(r.output.find("ERROR: Can't read control file."), std::string::npos) << r.output;
+  EXPECT_TRUE(r.Has("ERROR: Can't read control file.")) << r.output;
 }
 
 TEST_F(DatasetTest, ReadProfileFoundAndNotFound) {
@@ -190,26 +190,32 @@ TEST_F(DatasetTest, ConnectDatasetFindsPathAndStringsBesideTheProgram) {
 }
 
 TEST_F(DatasetTest, ConnectDatasetConvertsTheGivenTextsToInternal) {
-  // A dataset directory with a native name: the engine gets it internal.
+  // A dataset directory with a native name: the engine gets it internal and
+  // still opens it.
   std::string native_dir = dir_ / "caf\xC3\xA9";
   ASSERT_EQ(EngCreateDataset(native_dir.c_str(), nullptr), 0);
-  char data[kDatasetPathSize];
-  std::snprintf(data, sizeof data, "%s", native_dir.c_str());
-  char strs[kDatasetPathSize];
-  std::snprintf(strs, sizeof strs, "%s", dir_.path().c_str());
-  ConnectDataset("/nowhere/QLMove", data, strs, nullptr, &open_, nullptr);
-  EXPECT_TRUE(open_);
-  EXPECT_EQ(std::string(data), dir_ / "caf\xE9");
+  std::string expected = dir_ / "caf\xE9";
+  std::string strings_dir = dir_.path();
+  auto r = RunChild([&] {
+    char data[kDatasetPathSize];
+    std::snprintf(data, sizeof data, "%s", native_dir.c_str());
+    char strs[kDatasetPathSize];
+    std::snprintf(strs, sizeof strs, "%s", strings_dir.c_str());
+    bool open = false;
+    ConnectDataset("/nowhere/QLMove", data, strs, nullptr, &open, nullptr);
+    if (!open) ExitProgram(20);
+    if (std::string(data) != expected) ExitProgram(21);
+  });
+  EXPECT_EQ(r.code, 0) << r.output;
 }
 
 TEST(FileHandles, ReleaseWithoutRequestEndsTheRunWithCode7) {
   auto r = RunChild([] { ReleaseHandle(); });
   EXPECT_EQ(r.code, 7);
-  EXPECT_NE(r.output.find("ReleaseHandle() - error releasing a file handle back to Quillon."),
-            std::string::npos)
+  EXPECT_TRUE(r.Has("ReleaseHandle() - error releasing a file handle back to Quillon."))
       << r.output;
-  EXPECT_NE(r.output.find("  Error: (-1, -3) Invalid parameter"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("Program aborted."), std::string::npos) << r.output;
+  EXPECT_TRUE(r.Has("  Error: (-1, -3) Invalid parameter")) << r.output;
+  EXPECT_TRUE(r.Has("Program aborted.")) << r.output;
 }
 
 TEST(FileHandles, RequestingBeyondTheEnginesLimitEndsTheRunWithCode7) {
@@ -217,10 +223,9 @@ TEST(FileHandles, RequestingBeyondTheEnginesLimitEndsTheRunWithCode7) {
     for (int i = 0; i < 100000; ++i) RequestHandle();
   });
   EXPECT_EQ(r.code, 7);
-  EXPECT_NE(r.output.find("RequestHandle() - error Requesting a file handle."),
-            std::string::npos)
+  EXPECT_TRUE(r.Has("RequestHandle() - error Requesting a file handle."))
       << r.output;
-  EXPECT_NE(r.output.find("  Error: (-1, -109) Max files exceeded"), std::string::npos)
+  EXPECT_TRUE(r.Has("  Error: (-1, -109) Max files exceeded"))
       << r.output;
 }
 

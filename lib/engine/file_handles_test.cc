@@ -188,7 +188,7 @@ TEST_F(HeldLogTest, ALogThatMustOpenEndsTheRunWithCode2) {
     OpenLog(bad.c_str(), "w", "Success Log", kOpenFatal, StdErr);
   });
   EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.output.find("Cannot open the Success Log file: " + bad), std::string::npos)
+  EXPECT_TRUE(r.Has("Cannot open the Success Log file: " + bad))
       << r.output;
 }
 

@@ -81,8 +81,8 @@ TEST(GetStrFailure, NoStringsLoadedEndsTheRunWithCode5) {
     GetStr(3659, 0, out, sizeof out, nullptr, nullptr);
   });
   EXPECT_EQ(r.code, 5);
-  EXPECT_NE(r.output.find("Could not get string #3659."), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("  Error: (-1, -15) Error initializing strings"), std::string::npos)
+  EXPECT_TRUE(r.Has("Could not get string #3659.")) << r.output;
+  EXPECT_TRUE(r.Has("  Error: (-1, -15) Error initializing strings"))
       << r.output;
 }
 

@@ -23,7 +23,7 @@ int EngCreateDataset(const char* dir, const void* control);
 //                  "operation": every write operation commits on its own.
 //   synchronous    "NORMAL" (default) or "FULL" (survives power loss).
 //   group_writes   writes per group, 1..100000, default 1000.
-//   group_ms       longest age of a group in milliseconds, default 250.
+//   group_ms       longest age of a group in milliseconds, 1..3600000, default 250.
 // EngGetSetting copies the value (or the default) into out; -1/-3 for an
 // unknown name. EngSetSetting checks the value (-1/-3 when it is not valid)
 // and stores it; commit and synchronous take effect at once.

@@ -53,7 +53,10 @@ printf 'description\nno code\n' >"$T/in.csv"
 refuse "required column missing" groups "line 1, column code: required column missing"
 
 printf 'code,description\nA,one\nB,"open quote\n' >"$T/in.csv"
-refuse "unclosed quote" groups "line 3: quoted field 2 is not closed"
+refuse "unclosed quote" groups "line 3, column description: the quoted field is not closed"
+
+printf 'code,description\nA,"one"x\n' >"$T/in.csv"
+refuse "text after a closing quote" groups "line 2, column description: text after the closing quote"
 
 printf 'code,description\nA,one,extra\n' >"$T/in.csv"
 refuse "too many fields" groups "line 2: 3 fields, but the header names 2 columns"

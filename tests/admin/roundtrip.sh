@@ -48,6 +48,15 @@ for table in groups users doctypes applications customlookups screens profiles v
 " "$T/out"
 done
 
+# A file on standard input; CRLF line ends are read as LF.
+printf 'code,description\r\nSTDIN,"From standard\r\ninput"\r\n' >"$T/crlf.csv"
+STDIN="$T/crlf.csv" run QLAdmin load "$D" groups -
+expect_rc "load from standard input" 0
+run QLAdmin dump "$D" groups
+expect_grep "CRLF file loaded" 'STDIN,"From standard' "$T/out"
+expect_grep "CRLF inside a field is a line end" 'input"' "$T/out"
+grep -q $'\r' "$T/out" && fail "no CR in the dump" "$(od -c "$T/out" | head)" || ok "no CR in the dump"
+
 # Users loaded without a screen get DEFAULT.
 printf 'code,fullname\nNEWBIE,New User\n' >"$T/newbie.csv"
 run QLAdmin load "$D" users "$T/newbie.csv"

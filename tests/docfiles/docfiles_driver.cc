@@ -87,7 +87,7 @@ int Setup(const char* dir, int versions) {
   for (int v = 1; v <= versions; ++v) {
     char name[69];
     if (v == versions) {
-      std::snprintf(name, sizeof name, "%s", layout::FieldPtr(p.bytes, lp::kFile));
+      std::snprintf(name, sizeof name, "%.68s", layout::FieldPtr(p.bytes, lp::kFile));
     } else {
       std::snprintf(name, sizeof name, "%08u.%03d", doc, v);
       if (OamCopy(doc, static_cast<uint16_t>(v), src.c_str(), "older", location, name,

@@ -134,6 +134,19 @@ run QLPrnPro 12 /user=jdoe /data=ds /o=plain.txt
   page_rest; printf '\n'; } >expect.txt
 expect_same "page: no security, no versions" expect.txt plain.txt
 
+# Characters outside ASCII take one column each: the rows stay aligned.
+load ds users <<'CSV'
+code,fullname,screen
+RDOE,Renée Dœ,FULL
+CSV
+load ds profiles <<'CSV'
+DocNumber,type,author,name
+13,MEMO,RDOE,Résumé — €uro plan
+CSV
+run QLPrnPro 13 /user=jdoe /data=ds /o=accents.txt
+expect_grep "page: accented name" "Document Name         Résumé — €uro plan$(printf '%38s' '')" accents.txt
+expect_grep "page: accented description" "Author                RDOE      Renée Dœ  Document Type     MEMO      Memorand" accents.txt
+
 # A missing document file shows string 3707 as its size.
 rm docs/report.txt
 run QLPrnPro 12 /user=jdoe /data=ds /o=nofile.txt

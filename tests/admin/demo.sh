@@ -1,0 +1,24 @@
+#!/bin/bash
+# The demo dataset of examples/demo builds cleanly: every file loads, the
+# dataset passes QLAdmin check, and the stored documents are the samples.
+. "$QL_SOURCE_DIR/tests/lib.sh"
+D="$T/demo"
+QL_DEMO_DIR="$D" sh "$QL_SOURCE_DIR/examples/demo/run-demo.sh" "$(dirname "$QL_BIN_DIR")" >"$T/out" 2>"$T/err"
+rc=$?
+expect_rc "run-demo.sh" 0
+expect_grep "demo is clean" "$D: no problems found" "$T/err"
+expect_grep "profiles loaded" "profiles.csv: 310 records loaded into profiles" "$T/out"
+expect_grep "versions loaded" "versions.csv: 413 records loaded into versions" "$T/out"
+expect_grep "users shown" "MPATEL,Maya Patel,DEFAULT,1005 1015 1025 1035" "$T/out"
+run QLAdmin dump "$D" screens
+expect_rc "screens dump" 0
+[ "$(grep -c '^CLERK,' "$T/out")" = 41 ] && ok "CLERK places 41 fields" || fail "CLERK places 41 fields" "$(grep -c '^CLERK,' "$T/out")"
+[ "$(grep '^CLERK,' "$T/out" | awk -F, '$4 == "" || $5 == ""' | wc -l)" = 0 ] \
+  && ok "every CLERK field has a label and a value" || fail "every CLERK field has a label and a value" "$(cat "$T/out")"
+# The stored current file of document 1002 (its highest version) is the
+# sample its profile names.
+src=$(grep '^1002,' "$QL_SOURCE_DIR/examples/demo/profiles.csv" | awk -F, '{print $NF}')
+loc=$(find "$D/storage" -name '00001002.*' | sort | tail -n 1)
+cmp -s "$loc" "$QL_SOURCE_DIR/examples/demo/$src" && ok "stored file is the sample" \
+  || fail "stored file is the sample" "$loc vs $src"
+finish
