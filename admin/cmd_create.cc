@@ -82,12 +82,14 @@ int Fail(const std::string& what) {
 
 int CmdCreate(const AdminArgs& args) {
   std::string dir, code;
+  bool usage = false;
   for (size_t i = 0; i < args.words.size(); ++i) {
-    if (args.words[i] == "--code" && i + 1 < args.words.size()) code = args.words[++i];
-    else if (dir.empty() && args.words[i].compare(0, 2, "--") != 0) dir = args.words[i];
-    else dir.clear(), i = args.words.size();
+    const std::string& w = args.words[i];
+    if (w == "--code" && i + 1 < args.words.size()) code = args.words[++i];
+    else if (dir.empty() && w.compare(0, 2, "--") != 0) dir = w;
+    else usage = true;  // a second directory or an unknown option
   }
-  if (dir.empty()) {
+  if (dir.empty() || usage) {
     std::fprintf(stderr, "usage: QLAdmin create DIR [--code CODE]\n");
     return kAdminRefused;
   }

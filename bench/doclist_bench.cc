@@ -6,9 +6,11 @@
 // the dataset and walks nothing is the baseline. The walk holds one batch of
 // 100 numbers and one profile, so its peak must not grow with the range.
 //
-// Speed: per-document time of ExpandDocumentList and ProcessDocumentList
-// against the least any walk needs, a raw EngGetEqual/EngGetNext scan of
-// the same table, measured in the same run. Reported as ratios.
+// Speed: per-document time of ExpandDocumentList against a raw
+// EngGetEqual/EngGetNext scan of the same table (what collecting numbers
+// costs at least), and of ProcessDocumentList against a raw EngGetEqual of
+// every number (what reading each profile costs at least), measured in the
+// same run; compare items_per_second.
 //
 // QL_BENCH_DOCS (environment) replaces the larger size, for quick runs.
 #include <benchmark/benchmark.h>
@@ -90,32 +92,48 @@ long PeakKb() {
   return u.ru_maxrss;
 }
 
-// Peak resident size (KB) of a child that opens the dataset and, when
-// `walk`, runs ProcessDocumentList over all of it.
+// The child's part: opens the dataset of `docs` profiles and, when `walk`,
+// runs ProcessDocumentList over all of it; writes its peak resident size
+// and the count to standard output. A fresh process (exec, not just fork:
+// the engine's threads and locks do not survive a fork).
+int ChildMain(long docs, bool walk) {
+  Open(docs);
+  g_count = 0;
+  if (walk) ProcessDocumentList(kAll, CountProfile, nullptr, 0x0FD, "", nullptr);
+  std::printf("%ld %ld\n", PeakKb(), g_count);
+  std::fflush(stdout);
+  _exit(0);
+}
+
+// Peak resident size (KB) of a child run of ChildMain.
 long ChildPeakKb(long docs, bool walk) {
   int fds[2];
   if (pipe(fds) != 0) std::exit(1);
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
+    dup2(fds[1], 1);
     close(fds[0]);
-    Open(docs);
-    g_count = 0;
-    if (walk) ProcessDocumentList(kAll, CountProfile, nullptr, 0x0FD, "", nullptr);
-    long result[2] = {PeakKb(), g_count};
-    if (write(fds[1], result, sizeof result) != sizeof result) _exit(1);
-    _exit(0);
+    std::string n = std::to_string(docs);
+    execl("/proc/self/exe", "doclist_bench", "--peak", g_root.c_str(), n.c_str(),
+          walk ? "walk" : "open", static_cast<char*>(nullptr));
+    _exit(127);
   }
   close(fds[1]);
-  long result[2] = {0, 0};
-  if (read(fds[0], result, sizeof result) != sizeof result) std::exit(1);
+  char text[128] = {};
+  ssize_t got = read(fds[0], text, sizeof text - 1);
   close(fds[0]);
   waitpid(pid, nullptr, 0);
-  if (walk && result[1] != docs) {
-    std::fprintf(stderr, "walk saw %ld of %ld documents\n", result[1], docs);
+  long peak = 0, count = 0;
+  if (got <= 0 || std::sscanf(text, "%ld %ld", &peak, &count) != 2) {
+    std::fprintf(stderr, "peak child failed\n");
     std::exit(1);
   }
-  return result[0];
+  if (walk && count != docs) {
+    std::fprintf(stderr, "walk saw %ld of %ld documents\n", count, docs);
+    std::exit(1);
+  }
+  return peak;
 }
 
 void ReportMemory() {
@@ -140,6 +158,24 @@ void BM_RawScan(benchmark::State& state) {
     for (int rc = EngGetEqual(kTabProfile, 1, p.bytes); rc == 0;
          rc = EngGetNext(kTabProfile, 1, p.bytes)) {
       ++n;
+    }
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetItemsProcessed(state.iterations() * docs);
+  Close();
+}
+
+// What ProcessDocumentList must do at least: read each profile by number
+// (ReadProfile is one EngGetEqual).
+void BM_RawReadEach(benchmark::State& state) {
+  long docs = state.range(0);
+  Open(docs);
+  for (auto _ : state) {
+    long n = 0;
+    for (long d = 1; d <= docs; ++d) {
+      ProfileRecord p{};
+      SetProfileDocNumber(p, static_cast<DocNumber>(d));
+      n += EngGetEqual(kTabProfile, 1, p.bytes) == 0;
     }
     benchmark::DoNotOptimize(n);
   }
@@ -174,6 +210,7 @@ void BM_ProcessRange(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RawScan)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawReadEach)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandRange)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProcessRange)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -182,11 +219,17 @@ int main(int argc, char** argv) {
   const char* src = std::getenv("QL_SOURCE_DIR");
   fs::path root = src != nullptr ? fs::path(src) : fs::path(__FILE__).parent_path() / "..";
   g_strings = (root / "data/QUILLON.CTX").string();
+  if (argc == 5 && std::string(argv[1]) == "--peak") {
+    g_root = argv[2];
+    return ChildMain(std::atol(argv[3]), std::string(argv[4]) == "walk");
+  }
   char tmpl[] = "/tmp/ql-doclist-bench-XXXXXX";
   g_root = mkdtemp(tmpl);
   FillDataset(10000);
   FillDataset(g_large);
   benchmark::RegisterBenchmark("BM_RawScan/large", BM_RawScan)
+      ->Arg(g_large)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_RawReadEach/large", BM_RawReadEach)
       ->Arg(g_large)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ExpandRange/large", BM_ExpandRange)
       ->Arg(g_large)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -163,11 +163,18 @@ void ForkParent() {
   g_timer_mu.unlock();
   g_mu.unlock();
 }
+// The parent's engine and timer as the child inherited them: kept, never
+// used or freed (closing the parent's connection here could harm the parent).
+Engine* g_parents_engine = nullptr;
+std::thread* g_parents_timer = nullptr;
+
 void ForkChild() {
   new (&g_timer_mu) std::mutex();
   new (&g_timer_cv) std::condition_variable();
   g_mu.Init();
-  g_engine = nullptr;  // left to the parent, never closed here
+  if (g_engine != nullptr) g_parents_engine = g_engine;
+  if (g_timer != nullptr) g_parents_timer = g_timer;
+  g_engine = nullptr;
   g_timer = nullptr;
   g_timer_stop = false;
   g_hook_pending = false;
@@ -438,7 +445,10 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
   if (rc != SQLITE_OK) return fail(StoreSqlFail(rc, "open"));
   sqlite3_busy_timeout(e->db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(e->db, 1);
-  rc = sqlite3_exec(e->db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  // The savepoint of each operation journals the pages it changes: keep that
+  // journal in memory, not in a temporary file.
+  rc = sqlite3_exec(e->db, "PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY", nullptr, nullptr,
+                    nullptr);
   if (rc != SQLITE_OK) return fail(StoreSqlFail(rc, "open"));
   // A dataset is recognised by its format mark.
   sqlite3_stmt* s = Stmt("SELECT value FROM meta WHERE name = 'format'");

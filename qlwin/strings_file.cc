@@ -87,7 +87,7 @@ int LoadStrings(const char* stringsFile, const char* personalStrings) {
     if (LoadFile(personalStrings, kEngUserStringsMissing, &strings) != 0) return -1;
     have = true;
   }
-  g_strings.swap(strings);
+  g_strings = std::move(strings);
   g_have_strings = have;
   return 0;
 }

@@ -46,9 +46,9 @@ int Step(sqlite3_stmt* st, const char* where) {
 }
 
 std::string CommentText(uint32_t doc) {
-  char buf[3001];
-  if (EngGetComment(doc, buf, 0, sizeof buf) != 0) return {};
-  return IndexText(buf, std::strlen(buf));
+  std::string text;
+  if (StoreGetComment(doc, &text) != 0) return {};
+  return IndexText(text.data(), text.size());
 }
 
 }  // namespace
@@ -85,7 +85,6 @@ int TextIndexPut(uint32_t doc) {
   ProfileTextColumns(profile, &cols);
   cols[kTextColumnCount - 2] = CommentText(doc);
   if (!loc.empty() && !file.empty()) cols[kTextColumnCount - 1] = PlainFileText(JoinStoragePath(loc, file));
-  StoreClearError();  // the comment read above may leave its own state
   if (int rc = TextIndexRemove(doc)) return rc;
   sqlite3_stmt* st = StorageStatement(InsertSql());
   if (!st) return -1;

@@ -138,6 +138,26 @@ TEST_F(TextIndexTest, ReindexReplacesAndDeindexRemoves) {
   EXPECT_EQ(Search("(smith)"), (std::vector<long>{20, 30}));
 }
 
+TEST_F(TextIndexTest, EditsOfAnIndexedDocumentReachTheIndexWithoutAnotherCall) {
+  SetUpCorpus();
+  unsigned char p[layout::profile::kSize], changed[layout::profile::kSize];
+  ASSERT_TRUE(ReadProfileRec(20, p));
+  std::memcpy(changed, p, sizeof p);
+  layout::PutText(changed, layout::profile::kName, "Letter to Wilberforce");
+  ASSERT_EQ(QL_update(kTabProfile, p, changed), 0);
+  EXPECT_EQ(Search("(wilberforce)"), std::vector<long>{20});
+  EXPECT_EQ(Search("(name:smith)"), std::vector<long>{30});
+  Comment(20, "signed by the notary");
+  EXPECT_EQ(Search("(comment:notary)"), std::vector<long>{20});
+  // A document that is not indexed stays out of the index when edited.
+  AddDocument(60, "MEMO", "not indexed", "wilberforce");
+  ASSERT_TRUE(ReadProfileRec(60, p));
+  std::memcpy(changed, p, sizeof p);
+  layout::PutText(changed, layout::profile::kName, "still not indexed wilberforce");
+  ASSERT_EQ(QL_update(kTabProfile, p, changed), 0);
+  EXPECT_EQ(Search("(wilberforce)"), std::vector<long>{20});
+}
+
 TEST_F(TextIndexTest, RebuildIndexesWhatTheProfilesSayAndCheckFindsLeftovers) {
   SetUpCorpus();
   // 10 and 20 are marked as queued for indexing; 30, 40, 50 are not.

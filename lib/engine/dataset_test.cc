@@ -12,6 +12,7 @@ namespace {
 
 using conntest::RunChild;
 using conntest::ScratchDir;
+namespace fs = std::filesystem;
 
 class DatasetTest : public ::testing::Test {
  protected:
@@ -193,8 +194,9 @@ TEST_F(DatasetTest, ConnectDatasetConvertsTheGivenTextsToInternal) {
   // A dataset directory with a native name: the engine gets it internal and
   // still opens it.
   std::string native_dir = dir_ / "caf\xC3\xA9";
-  ASSERT_EQ(EngCreateDataset(native_dir.c_str(), nullptr), 0);
   std::string expected = dir_ / "caf\xE9";
+  ASSERT_EQ(EngCreateDataset(expected.c_str(), nullptr), 0);  // takes it internal
+  ASSERT_TRUE(fs::is_directory(native_dir));
   std::string strings_dir = dir_.path();
   auto r = RunChild([&] {
     char data[kDatasetPathSize];

@@ -27,9 +27,11 @@ bool IsWriteMode(const char* mode) {
   return mode != nullptr && (mode[0] == 'w' || mode[0] == 'a');
 }
 
+// Never destroyed: the engine's own exit code commits after the static
+// destructors may have run, and its commit hook still walks this list.
 std::vector<Stream*>& HeldLogs() {
-  static std::vector<Stream*> logs;
-  return logs;
+  static auto* logs = new std::vector<Stream*>;
+  return *logs;
 }
 
 // The engine's commit hook: what was written so far is in the dataset now.

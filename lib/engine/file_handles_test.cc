@@ -23,6 +23,11 @@ class HeldLogTest : public ::testing::Test {
     ds_ = dir_ / "ds";
     strings_ = dir_ / "QUILLON.CTX";
     log_ = dir_ / "run.log";
+    // Groups end only by commit calls here, never by the engine's timer, so
+    // a slow machine cannot commit a group that a test expects to be lost.
+    ASSERT_EQ(EngOpenDataset(ds_.c_str(), strings_.c_str(), nullptr, nullptr), 0);
+    ASSERT_EQ(EngSetSetting("group_ms", "3600000"), 0);
+    EngCloseDataset();
   }
 
   // In a child: connect as a program does (data path and strings given).

@@ -139,9 +139,14 @@ TEST(Charset, NativeCopyHoldsAFullValueAndTheLastFewResults) {
 // The shipped strings file: every number the programs read is there, and
 // the letters and names have the forms the routines that read them need.
 TEST(ShippedStrings, CarriesEveryNumberTheProgramsRead) {
-  const char* source = std::getenv("QL_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  std::string file = std::string(source) + "/data/QUILLON.CTX";
+  // The source tree: from the test environment, else from this file's place.
+  const char* env = std::getenv("QL_SOURCE_DIR");
+  std::string source = env != nullptr
+                           ? std::string(env)
+                           : std::filesystem::path(__FILE__).parent_path().parent_path()
+                                 .parent_path().string();
+  std::string file = source + "/data/QUILLON.CTX";
+  ASSERT_TRUE(std::filesystem::exists(file)) << file;
   ScratchDir dir;
   conntest::MakeDataset(dir);
   ASSERT_EQ(EngOpenDataset((dir / "ds").c_str(), file.c_str(), nullptr, nullptr), 0);

@@ -29,10 +29,12 @@ std::string ProgramDirectory(const char* program_path) {
   while (start <= dirs.size()) {
     std::size_t end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
+    // An empty PATH entry is the current directory ("").
     std::string dir = dirs.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    if (dir.back() != '/') dir += '/';
-    if (IsExecutableFile(dir + program_path)) return dir == "./" ? "" : dir;
+    if (!dir.empty() && dir.back() != '/') dir.push_back('/');
+    std::string candidate = dir;
+    candidate.append(program_path);
+    if (IsExecutableFile(candidate)) return dir;
     start = end + 1;
   }
   return "";

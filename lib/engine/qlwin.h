@@ -96,6 +96,10 @@ constexpr int kEngSeekFailed = -113;          // "Seek into file failed"
 // -1/-101 and nothing is opened); activity records carry it.
 // Errors: -1 with -108 no dataset there, -15 strings file missing, -22 a
 // malformed strings line or a database failure (text in EngGetErrorText).
+// Paths are internal (Windows-1252) and converted to native for the file calls.
+// After fork() the child has no dataset open (the parent's stays the
+// parent's, unused); it may open its own, safely when the parent had none
+// open at the fork (SQLite's rule for connections across fork).
 int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* personalStrings,
                    const char* user);
 // Commits the open write group, releases this process's comment edit locks

@@ -57,17 +57,17 @@ inline void WriteFile(const std::string& name, const std::string& text) {
 }
 
 // A control record with the dataset code, date format and security mode.
-struct ControlSpec {
+struct ControlFields {
   const char* code = "HOME";
   const char* dateFormat = "0MM/DD/YY";
   const char* securityMode = "Y";
 };
 
-inline void MakeControl(unsigned char* control, const ControlSpec& spec) {
+inline void MakeControl(unsigned char* control, const ControlFields& fields) {
   std::memset(control, 0, layout::control::kSize);
-  layout::PutText(control, layout::control::kSecurityMode, spec.securityMode);
-  layout::PutText(control, layout::control::kDatasetCode, spec.code);
-  layout::PutText(control, layout::control::kDateFormat, spec.dateFormat);
+  layout::PutText(control, layout::control::kSecurityMode, fields.securityMode);
+  layout::PutText(control, layout::control::kDatasetCode, fields.code);
+  layout::PutText(control, layout::control::kDateFormat, fields.dateFormat);
   layout::PutText(control, layout::control::kVersionsFlag, "Y");
 }
 

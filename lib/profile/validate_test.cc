@@ -25,9 +25,9 @@ class ValidateTest : public ::testing::Test {
   // document type MEMO; screen access code ABCD; dataset BRANCH.
   void Open(const char* securityMode) {
     unsigned char control[layout::control::kSize];
-    proftest::ControlSpec spec;
-    spec.securityMode = securityMode;
-    proftest::MakeControl(control, spec);
+    proftest::ControlFields fields;
+    fields.securityMode = securityMode;
+    proftest::MakeControl(control, fields);
     ds_ = std::make_unique<proftest::OpenTestDataset>(dir_, control);
     AddUser("SMITH");
     AddUser("JONES");

@@ -45,14 +45,17 @@ x
 "
 
 # Answers: one line each; the key is echoed by GetKey without option 2.
-printf 'maybe\ny\nhello world\nq\n' >"$T/answers"
-STDIN="$T/answers" con banner=400:20 'ask=Go on?' readline=80 key=0
+printf 'maybe\ny\nhello world\nq\nz\nw\n' >"$T/answers"
+STDIN="$T/answers" con banner=400:20 'ask=Go on?' readline=80 key=0 key=4 key=3
 expect_rc "answers: rc" 0
 expect_out "answers" "$BANNER
 answer 1
 hello world
 line [hello world]
 Qkey 81
+Z
+key 90
+key 119
 "
 STDIN=/dev/null
 
@@ -152,9 +155,11 @@ usage gave 6
 "
 
 # A second running copy (same program, same user) is refused with code 0.
-"$QL_BIN_DIR/ql-test-console" banner=400:20 sleep </dev/null >"$T/first.out" 2>&1 &
+# (the first copy prints only after it holds the lock)
+"$QL_BIN_DIR/ql-test-console" banner=400:20 'print=running\n' sleep </dev/null >"$T/first.out" 2>&1 &
 first=$!
-for _ in $(seq 200); do [ -e "$T/quillon-$(id -u)-QLTestCon.lock" ] && break; sleep 0.05; done
+for _ in $(seq 200); do grep -q running "$T/first.out" 2>/dev/null && break; sleep 0.05; done
+if [ -e "$T/quillon-$(id -u)-QLTestCon.lock" ]; then ok "lock file per user and program"; else fail "lock file per user and program" "$(ls "$T")"; fi
 con banner=400:20 'print=second\n'
 expect_rc "second copy: rc" 0
 expect_file "second copy: message" "Cannot execute multiple copies of QLTestCon.
@@ -181,5 +186,16 @@ expect_file "SIGINT: handlers ran" "$BANNER
 working
 exit handler logs-closed
 " "$T/sig.out"
+
+# A second signal ends at once, even while an exit handler still runs.
+"$QL_BIN_DIR/ql-test-console" banner=400:20 handler-hang 'print=working\n' sleep </dev/null >"$T/hang.out" 2>&1 &
+pid=$!
+for _ in $(seq 200); do grep -q working "$T/hang.out" 2>/dev/null && break; sleep 0.05; done
+kill -TERM "$pid"
+for _ in $(seq 200); do grep -q "closing slowly" "$T/hang.out" 2>/dev/null && break; sleep 0.05; done
+expect_grep "first signal runs the exit sequence" "closing slowly" "$T/hang.out"
+kill -TERM "$pid"
+wait "$pid"; rc=$?
+expect_rc "second signal ends at once" 3
 
 finish

@@ -7,7 +7,7 @@
 //   hold | release | discard (hold mode of that log)
 //   fatal=CODE:TEXT (on the screen) | fatal-log=CODE:TEXT (on the log)
 //   open=HOW:TITLE:FILE | dump=FINAL:TEXT | exists=FILE | remove=FILE
-//   handler=TEXT (exit handler printing TEXT) | handler-exit=CODE
+//   handler=TEXT (exit handler printing TEXT) | handler-exit=CODE | handler-hang
 //   exit=CODE | sleep (waits for a signal, polling like a long run)
 // TEXT takes the escapes \n \r \t \b \a \\ and \xHH. Each action that gets a
 // result prints it on one line.
@@ -85,6 +85,13 @@ void PrintHandler(void* ctx) { PrintMsg("exit handler %s\n", static_cast<std::st
 void ExitingHandler(void* ctx) {
   PrintMsg("exit handler exits with %d\n", *static_cast<int*>(ctx));
   ExitProgram(*static_cast<int*>(ctx));
+}
+
+// An exit handler that never finishes (a close that hangs): only a second
+// signal ends the run.
+void HangingHandler(void*) {
+  PrintMsg("closing slowly\n");
+  for (;;) ::pause();
 }
 
 void Usage() {
@@ -183,6 +190,8 @@ void Act(const std::string& action) {
     AddExitHandler(PrintHandler, &g_handler_texts.emplace_back(arg));
   } else if (verb == "handler-exit") {
     AddExitHandler(ExitingHandler, &g_handler_codes.emplace_back(Num(arg)));
+  } else if (verb == "handler-hang") {
+    AddExitHandler(HangingHandler, nullptr);
   } else if (verb == "exit") {
     ExitProgram(Num(arg));
   } else {

@@ -1,0 +1,147 @@
+#include "change/chg_document.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "change/replace/first_occurrence.h"
+#include "lib/console/console.h"
+#include "lib/docfiles/upd_pro.h"
+#include "lib/engine/dataset.h"
+#include "lib/engine/qlwin.h"
+#include "lib/profile/profile.h"
+
+namespace {
+
+namespace lp = layout::profile;
+constexpr layout::Field kValue32{0, 4};  // a number or date field's 32 bits
+constexpr std::size_t kTooLongToShow = 81;
+constexpr std::size_t kLogValueSize = 4 * 82;  // 82 characters, any native width
+
+// The whole comment in the native character set (NativeCopy holds less).
+std::string NativeComment() {
+  std::string text(CommentBuffer, strnlen(CommentBuffer, kCommentBufferSize));
+  std::string out(text.size() * 3 + 1, '\0');
+  std::memcpy(out.data(), text.c_str(), text.size() + 1);
+  ConvertText(kToNative, out.data(), out.size());
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+void DumpProfile(const char* title, const ProfileRecord& profile) {
+  PrintMsg("%s", title);
+  DumpChars(reinterpret_cast<const char*>(profile.bytes), sizeof profile.bytes, StdOut, '\n');
+}
+
+void WriteCommentBack(DocNumber doc) {
+  Stream* err = g_chgRun.err;
+  if (g_chg.debug) PrintMsg("Writing Comment:  %s\n", NativeComment().c_str());
+  int rc = EngAddComment(doc, CommentBuffer);
+  if (rc != 0) {
+    LogMsg(err, "Error Writing comment for profile %lu", static_cast<unsigned long>(doc));
+    ReportEngError(rc, err);
+  }
+  if (g_chg.debug) PrintMsg("Comment written.  Err: %d\n", rc);
+}
+
+}  // namespace
+
+bool ChgStrFld(char* field, const char* from, const char* to, int length, bool matchAll) {
+  std::size_t capacity = static_cast<std::size_t>(length);
+  if (g_chg.debug) {
+    std::size_t len = strnlen(field, capacity);
+    if (len >= kTooLongToShow) {
+      PrintMsg("ChgStrFld: cur: %s ", "(string is too long to convert to Native format)");
+    } else {
+      std::string current(field, len);
+      PrintMsg("ChgStrFld: cur: %s ", NativeCopy(current.c_str()));
+    }
+    PrintMsg("from: %s ", NativeCopy(from));
+    PrintMsg("to: %s\n", NativeCopy(to));
+  }
+  if (matchAll || (from[0] == '\0' && field[0] == '\0')) {
+    PutFieldText(field, capacity, to);
+    return true;
+  }
+  return ReplaceFirstOccurrence(field, capacity, from, to);
+}
+
+bool ApplyChange(const ChangeEntry& entry, int kind, ProfileRecord* profile) {
+  bool matchAll = std::strcmp(entry.from, "*") == 0;
+  char* field = FieldAddress(entry.field, profile);
+  int length = FieldLength(entry.field);
+  if (field == nullptr) return false;
+  switch (kind) {
+    case kValueCode: {
+      std::string_view current(field, strnlen(field, static_cast<std::size_t>(length)));
+      if (!matchAll && current != entry.from) return false;
+      PutFieldText(field, static_cast<std::size_t>(length), entry.to);
+      return true;
+    }
+    case kValueNumber:
+    case kValueDate:
+      if (!matchAll && layout::GetI32(field, kValue32) != entry.fromValue) return false;
+      layout::PutI32(field, kValue32, entry.toValue);
+      return true;
+    case kValueText:
+      return ChgStrFld(field, entry.from, entry.to, length, matchAll);
+    default:
+      return false;
+  }
+}
+
+bool ApplyChanges(ProfileRecord* profile) {
+  const ChgRun& run = g_chgRun;
+  bool applied = false;
+  for (int i = 0; i < run.table.count; ++i) {
+    const ChangeEntry& e = run.table.entry[i];
+    if ((e.field == run.locationField || e.field == run.fileField) &&
+        std::strcmp(ProfileText(*profile, lp::kStatus), run.locationStatus) != 0)
+      continue;
+    if (ApplyChange(e, run.valueKind[i], profile)) applied = true;
+  }
+  return applied;
+}
+
+void LogChg(int n, int length, ProfileRecord* old, ProfileRecord* changed, void*) {
+  if (g_chg.debug) PrintMsg("LogChg(): Field num: %d len: %d\n", n, length);
+  if (std::memcmp(FieldAddress(n, old), FieldAddress(n, changed),
+                  static_cast<std::size_t>(length)) == 0)
+    return;
+  if (g_chg.debug) PrintMsg("Logging change to field: %s\n", FieldName(n));
+  char was[kLogValueSize], now[kLogValueSize];
+  FormatFieldValue(was, sizeof was, old, n, g_chgRun.err);
+  FormatFieldValue(now, sizeof now, changed, n, g_chgRun.err);
+  FilePrintf(g_chgRun.success, "Doc: %ld Field: %s  Changed from: %s to %s\n",
+             static_cast<long>(ProfileDocNumber(*changed)), FieldName(n), was, now);
+}
+
+int ChangeDocument(ProfileRecord* profile, void*) {
+  ChgRun& run = g_chgRun;
+  DocNumber doc = ProfileDocNumber(*profile);
+  if (!run.inUseSelected && ProfileText(*profile, lp::kInUse)[0] == run.inUseLetter) return 0;
+  // The copy is the record as stored: UpdPro's write succeeds only over the
+  // record as read, so it is taken before the comment flag is set.
+  ProfileRecord asRead = *profile;
+  if (run.commentSelected) {
+    if (GetProfileComment(doc, 1, FieldAddress(FN_COMMENT, profile),
+                          static_cast<int>(kCommentBufferSize), run.err) != kDone)
+      return 0;
+    const char flag[2] = {run.inUseLetter, '\0'};
+    layout::PutText(profile->bytes, lp::kCommentFlag, flag);
+  }
+  if (ApplyChanges(profile)) {
+    if (g_chg.debug) PrintMsg("Updating profile.\n");
+    int options = g_chg.stat ? kUpdProShowMoves : 0;
+    if (UpdPro(asRead, *profile, options, run.err) == kDone && run.success != nullptr) {
+      if (g_chg.debug) {
+        DumpProfile("\n     Original profile (may show up garbled if char sets differ):\n", asRead);
+        DumpProfile("\n     Modified profile (may show up garbled if char sets differ):\n", *profile);
+        PrintMsg("\n\n");
+      }
+      ForEachField(NotForChange, &asRead, profile, LogChg);
+    }
+  }
+  if (run.commentSelected) WriteCommentBack(doc);
+  return 0;
+}

@@ -1,0 +1,22 @@
+// The correction of one document: FixDocument (the routine of the document
+// walk), ReplaceLocation (the /noval pairs) and RebuildPath (the dataset's
+// path rules).
+#pragma once
+
+#include "lib/profile/profile_record.h"
+
+// ReplaceLocation when pairs were given, else RebuildPath. Always 0.
+int FixDocument(ProfileRecord* profile, void* context);
+
+// Applies the pairs in order to the profile's Location (first occurrence,
+// case-sensitive; later pairs see the result of earlier ones); when one
+// applied, writes the profile (QL_update) and logs the old and new
+// Location. No document file is touched. Returns 0 when written or nothing
+// applied, 200 when the write failed (reported).
+int ReplaceLocation(ProfileRecord* profile);
+
+// Lets the engine rebuild Location and File; unchanged paths are not
+// written. When the document's file is already at the new place only the
+// profile is written (QL_update), else UpdPro moves the files. Logs the old
+// and new path. 0 when written or unchanged, 200 on a reported failure.
+int RebuildPath(ProfileRecord* profile);
