@@ -38,6 +38,13 @@ std::string g_root;      // storage root of the dataset
 std::string g_sources;   // the 10 000 small files
 std::map<std::string, double> g_ns;  // per-item time of each benchmark
 
+// "f<i>.txt" (built with snprintf: GCC 12 at -O3 warns falsely on string + string).
+std::string FileName(int i) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "f%d.txt", i);
+  return buf;
+}
+
 void Setup() {
   char tmpl[] = "/tmp/qlbench-XXXXXX";
   if (!mkdtemp(tmpl)) std::abort();
@@ -54,14 +61,16 @@ void Setup() {
   std::string data(2000, 'x');
   for (int i = 0; i < kFiles; ++i) {
     data[0] = static_cast<char>('a' + i % 26);
-    std::ofstream(g_sources + "/f" + std::to_string(i) + ".txt") << data.substr(0, 500 + i % 3000);
+    std::ofstream(g_sources + "/" + FileName(i)) << data.substr(0, 500 + i % 3000);
   }
 }
 
 // --------------------------------------------------------------- copies
 std::string FreshDir(const char* tag) {
   static int n = 0;
-  std::string d = g_root + "/" + tag + std::to_string(++n);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "/%s%d", tag, ++n);
+  std::string d = g_root + buf;
   fs::create_directories(d);
   return d;
 }
@@ -72,7 +81,7 @@ void BM_CopyOam(benchmark::State& state) {
     std::string dst = FreshDir("oam");
     state.ResumeTiming();
     for (int i = 0; i < kFiles; ++i) {
-      std::string name = "f" + std::to_string(i) + ".txt";
+      std::string name = FileName(i);
       CopyRequest r{g_sources.c_str(), name.c_str(), dst.c_str(), name.c_str(), 0};
       if (EngCallOam(kOamCopyIn, 0, 0, &r, nullptr, 1) != 0) state.SkipWithError("copy failed");
     }

@@ -45,9 +45,9 @@ bool ReadNumber(std::string_view s, size_t* pos, uint64_t max, uint64_t* out) {
   return *pos > start;
 }
 
-bool ParseField(std::string_view spec, PathRule::Piece* piece, std::string* why) {
-  size_t end = spec.find_first_of("/:");
-  std::string_view name = spec.substr(0, end);
+bool ParseField(std::string_view field_text, PathRule::Piece* piece, std::string* why) {
+  size_t end = field_text.find_first_of("/:");
+  std::string_view name = field_text.substr(0, end);
   bool found = false;
   for (const FieldName& f : kFieldNames) {
     if (EqualNoCase(name, f.name)) {
@@ -65,36 +65,36 @@ bool ParseField(std::string_view spec, PathRule::Piece* piece, std::string* why)
     }
   }
   if (!found) {
-    *why = "unknown field {" + std::string(spec) + "}";
+    *why = "unknown field {" + std::string(field_text) + "}";
     return false;
   }
   if (end == std::string_view::npos) return true;
   bool numeric = piece->field == Field::DocNum || piece->field == Field::Version;
   if (!numeric) {
-    *why = "field {" + std::string(spec) + "}: only docnum and version take /N or :W";
+    *why = "field {" + std::string(field_text) + "}: only docnum and version take /N or :W";
     return false;
   }
   size_t pos = end;
-  if (spec[pos] == '/') {
+  if (field_text[pos] == '/') {
     ++pos;
     uint64_t d = 0;
-    if (!ReadNumber(spec, &pos, 999999999, &d) || d == 0) {
-      *why = "field {" + std::string(spec) + "}: divisor must be 1 to 999999999";
+    if (!ReadNumber(field_text, &pos, 999999999, &d) || d == 0) {
+      *why = "field {" + std::string(field_text) + "}: divisor must be 1 to 999999999";
       return false;
     }
     piece->divisor = static_cast<uint32_t>(d);
   }
-  if (pos < spec.size() && spec[pos] == ':') {
+  if (pos < field_text.size() && field_text[pos] == ':') {
     ++pos;
     uint64_t w = 0;
-    if (!ReadNumber(spec, &pos, 10, &w) || w == 0) {
-      *why = "field {" + std::string(spec) + "}: width must be 1 to 10";
+    if (!ReadNumber(field_text, &pos, 10, &w) || w == 0) {
+      *why = "field {" + std::string(field_text) + "}: width must be 1 to 10";
       return false;
     }
     piece->width = static_cast<uint8_t>(w);
   }
-  if (pos != spec.size()) {
-    *why = "field {" + std::string(spec) + "}: unexpected text after the field name";
+  if (pos != field_text.size()) {
+    *why = "field {" + std::string(field_text) + "}: unexpected text after the field name";
     return false;
   }
   return true;

@@ -241,7 +241,9 @@ class Parser {
       return false;
     }
     tok_.kind = Tok::Term;
-    tok_.shown = "\"" + std::string(body) + "\"";
+    tok_.shown.assign(1, '"');
+    tok_.shown.append(body);
+    tok_.shown.push_back('"');
     tok_.fts = Filter(column) + QuoteFts(body);
     return true;
   }

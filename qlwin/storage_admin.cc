@@ -5,7 +5,11 @@
 #include <ftw.h>
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "lib/engine/layout/version.h"
 #include "lib/engine/qlwin.h"
 #include "qlwin/engine.h"
+#include "qlwin/oam_internal.h"
 #include "qlwin/storage_admin.h"
 #include "qlwin/storage_copy.h"
 #include "qlwin/storage_root.h"
@@ -49,16 +54,44 @@ std::string TextOf(const void* rec, layout::Field f) {
   return std::string(layout::FieldPtr(rec, f), layout::TextLen(rec, f));
 }
 
+// The files that profiles and version records name, as resolved paths, so
+// that the walk of the storage root can tell which files nobody names.
+class NamedFiles {
+ public:
+  void Add(const std::string& location, const std::string& file) {
+    auto it = dirs_.find(location);
+    if (it == dirs_.end()) {
+      char buf[PATH_MAX];
+      std::string dir = location.empty() ? "." : location;
+      it = dirs_.emplace(location, realpath(dir.c_str(), buf) ? std::string(buf) : std::string())
+               .first;
+    }
+    if (!it->second.empty()) files_.insert(JoinStoragePath(it->second, file));
+  }
+  bool Has(const std::string& resolved) const { return files_.count(resolved) != 0; }
+
+ private:
+  std::map<std::string, std::string> dirs_;
+  std::set<std::string> files_;
+};
+
 struct StrayWalk {
   void (*report)(void*, const char*);
   void* ctx;
+  const NamedFiles* named;
   long found;
 };
 StrayWalk* g_stray = nullptr;
 
 int StrayVisit(const char* path, const struct stat*, int type, struct FTW* ftw) {
-  if (type == FTW_F && IsStorageTempName(path + ftw->base)) {
-    std::string msg = "Stray temporary file " + std::string(path) + " (an interrupted copy)";
+  if (type != FTW_F) return 0;
+  std::string msg;
+  bool temp = IsStorageTempName(path + ftw->base);
+  if (!g_stray->named && temp)
+    msg = "Stray temporary file " + std::string(path) + " (an interrupted copy)";
+  else if (g_stray->named && !temp && !g_stray->named->Has(path))
+    msg = "Stray file " + Native(path) + " (no profile or version names it)";
+  if (!msg.empty()) {
     g_stray->report(g_stray->ctx, msg.c_str());
     ++g_stray->found;
   }
@@ -89,6 +122,42 @@ int EngRebuildTextIndex(long* indexed) {
   if (indexed) *indexed = count;
   if (rc == 0) rc = EngCommit();
   return rc;
+}
+
+// Every file named by a profile or its version records.
+static int CollectNamedFiles(NamedFiles* named) {
+  return ForEachProfile([&](const unsigned char* p) {
+    uint32_t doc = layout::GetU32(p, pr::kDocNumber);
+    std::string loc = TextOf(p, pr::kLocation), file = TextOf(p, pr::kFile);
+    if (!file.empty()) named->Add(loc, file);
+    namespace vr = layout::version;
+    int current = layout::GetU16(p, pr::kVersionNumber);
+    for (int v = 1; v <= current; ++v) {
+      unsigned char key[vr::kSize] = {};
+      unsigned char rec[vr::kSize];
+      layout::PutU32(key, vr::kDocNumber, doc);
+      layout::PutU16(key, vr::kVersion, static_cast<uint16_t>(v));
+      if (StoreGet(kTabVersion, 1, key, rec) == 0) named->Add(loc, TextOf(rec, vr::kFile));
+    }
+    return 0;
+  });
+}
+
+int EngListStrayFiles(void (*report)(void* ctx, const char* text), void* ctx) {
+  ApiCall call;
+  StoreClearError();
+  if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
+  if (!report) return StoreFail(kEngInvalidParam);
+  NamedFiles named;
+  if (int rc = CollectNamedFiles(&named)) return rc;
+  int root_rc = 0;
+  const StorageRoot* root = StorageSessionRoot(&root_rc);
+  if (!root) return OamResult(root_rc);
+  StrayWalk walk{report, ctx, &named, 0};
+  g_stray = &walk;
+  nftw(root->path().c_str(), StrayVisit, 16, FTW_PHYS);
+  g_stray = nullptr;
+  return static_cast<int>(walk.found);
 }
 
 int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx) {
@@ -147,7 +216,7 @@ int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx) {
 
   int root_rc = 0;
   if (const StorageRoot* root = StorageSessionRoot(&root_rc)) {
-    StrayWalk walk{report, ctx, 0};
+    StrayWalk walk{report, ctx, nullptr, 0};
     g_stray = &walk;
     nftw(root->path().c_str(), StrayVisit, 16, FTW_PHYS);
     g_stray = nullptr;

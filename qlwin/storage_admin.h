@@ -13,3 +13,10 @@ int EngRebuildTextIndex(long* indexed);
 // strays. report(ctx, text) once per problem (native text). Returns the number
 // of problems, or -1 with a detail.
 int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx);
+
+// Lists the files under the storage root that no profile or version record
+// names (a crash between a committed profile delete and the removal of its
+// files leaves such files; so does anything put there by hand).
+// report(ctx, text) once per file. Returns their number, or -1 with a detail.
+// Such files harm no document: QLAdmin check may show them as notes.
+int EngListStrayFiles(void (*report)(void* ctx, const char* text), void* ctx);

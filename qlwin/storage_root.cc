@@ -48,9 +48,10 @@ bool StorageRoot::Contains(std::string_view resolved) const {
 }
 
 bool StorageRoot::ExistingPartInside(const std::string& path) const {
-  std::string p = path;
-  while (!p.empty()) {
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+  std::string_view rest(path);
+  const char* start = !path.empty() && path[0] == '/' ? "/" : ".";
+  while (true) {
+    std::string p = rest.empty() ? std::string(start) : std::string(rest);
     int fd = open(p.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
       std::string resolved;
@@ -58,21 +59,11 @@ bool StorageRoot::ExistingPartInside(const std::string& path) const {
       close(fd);
       return inside;
     }
-    size_t slash = p.rfind('/');
-    if (slash == std::string::npos) p = ".";
-    else if (slash == 0) p = "/";
-    else p.resize(slash);
-    if (p == "." || p == "/") {
-      // Reached the start: judge it like any other existing directory.
-      int top = open(p.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (top < 0) return false;
-      std::string resolved;
-      bool inside = ResolvedPathOfFd(top, &resolved) == 0 && Contains(resolved);
-      close(top);
-      return inside;
-    }
+    if (rest.empty()) return false;
+    size_t slash = rest.find_last_of('/');
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash);
+    while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
   }
-  return false;
 }
 
 int StorageRoot::OpenTargetDir(const std::string& path, int* dir_fd, std::string* name) const {

@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <vector>
 
 #include "qlwin/storage_admin.h"
@@ -7,6 +9,15 @@ namespace {
 
 class TextIndexTest : public StorageDatasetTest {
  protected:
+  // Writes into dataset.db through a second connection, as another program would.
+  int ExecInDataset(const char* sql) {
+    EXPECT_EQ(EngCommit(), 0);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open((dir_ + "/dataset.db").c_str(), &db);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc;
+  }
   // The hits of a search, or {-code} when it failed.
   std::vector<long> Search(const char* text, int max = 16300) {
     int count = -1;
@@ -185,10 +196,22 @@ TEST_F(TextIndexTest, RebuildIndexesWhatTheProfilesSayAndCheckFindsLeftovers) {
   ASSERT_TRUE(ReadProfileRec(40, p));
   ASSERT_EQ(unlink((Location(p) + File(p)).c_str()), 0);
   WriteFile(root_ + "/MEMO/.qltmp.x.1.2", "half");
-  EXPECT_EQ(EngCheckStorage(report, &problems), 2);
-  ASSERT_EQ(problems.size(), 2u);
-  EXPECT_NE(problems[0].find("Document 40"), std::string::npos) << problems[0];
-  EXPECT_NE(problems[1].find(".qltmp.x.1.2"), std::string::npos) << problems[1];
+  WriteFile(root_ + "/MEMO/orphan", "left by a crash after a delete");
+  // An index entry whose profile is gone (written behind the engine's back).
+  ASSERT_EQ(ExecInDataset("INSERT INTO doc_text(rowid, name) VALUES(77, 'gone')"), 0);
+  EXPECT_EQ(EngCheckStorage(report, &problems), 3);
+  std::string all;
+  for (const std::string& t : problems) all += t + "\n";
+  EXPECT_NE(all.find("Document 40: file"), std::string::npos) << all;
+  EXPECT_NE(all.find("Text index entry 77 has no profile"), std::string::npos) << all;
+  EXPECT_NE(all.find("Stray temporary file " + root_ + "/MEMO/.qltmp.x.1.2"), std::string::npos)
+      << all;
+  EXPECT_EQ(all.find("orphan"), std::string::npos) << all;
+  // Files nobody names are listed by their own call.
+  std::vector<std::string> strays;
+  EXPECT_EQ(EngListStrayFiles(report, &strays), 1);
+  ASSERT_EQ(strays.size(), 1u);
+  EXPECT_EQ(strays[0], "Stray file " + root_ + "/MEMO/orphan (no profile or version names it)");
 }
 
 }  // namespace

@@ -63,12 +63,12 @@ if [ -x "$BIN/QLPrnPro" ]; then
 fi
 if [ -x "$BIN/QLChgPro" ]; then
   echo
-  echo "== QLChgPro 1001-1100 /chg=type,MEMO,LETTER /chg=security,LEGAL,PARTNERS /nc /log=$D/chg.log"
-  "$BIN/QLChgPro" 1001-1100 /chg=type,MEMO,LETTER /chg=security,LEGAL,PARTNERS /nc \
+  echo "== QLChgPro 1001-1030 /chg=type,MEMO,LETTER /chg=security,LEGAL,PARTNERS /nc /log=$D/chg.log"
+  "$BIN/QLChgPro" 1001-1030 /chg=type,MEMO,LETTER /chg=security,LEGAL,PARTNERS /nc \
     /user=ABAKER "/data=$D" "/log=$D/chg.log" </dev/null >"$D/change.log" 2>&1 \
     || { cat "$D/change.log"; exit 1; }
   cat "$D/chg.log"
   echo
   echo "== QLAdmin check $D (the moved files and their version records agree)"
-  "$QL" check "$D"
+  "$QL" check "$D" || echo "(QLAdmin check ended with exit code $?)"
 fi

@@ -211,7 +211,7 @@ std::set<std::string> DocfilesTest::ReferencedFiles() const {
   ProfileRecord p{};
   int rc = EngGetLast(kTabProfile, 1, p.bytes);  // walk backwards: no key needed
   while (rc == 0) {
-    if (Text(p, lp::kStatus.offset) == "I") {
+    if (Text(p, lp::kStatus.offset) != "E") {  // every stored document
       const char* location = layout::FieldPtr(p.bytes, lp::kLocation);
       files.insert(StoredPath(location, layout::FieldPtr(p.bytes, lp::kFile)));
       const DocNumber doc = ProfileDocNumber(p);

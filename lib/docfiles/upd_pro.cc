@@ -168,8 +168,16 @@ int UpdPro(const ProfileRecord& old, ProfileRecord& changed, int options, Stream
   const char* newLoc = Field(changed, lp::kLocation);
   const char* newFile = Field(changed, lp::kFile);
   const bool locationChanged = !SameText(old, changed, lp::kLocation);
-  const bool moving = StatusIs(changed, kStrInternal, err) &&
-                      (locationChanged || !SameText(old, changed, lp::kFile));
+  const bool pathChanged = locationChanged || !SameText(old, changed, lp::kFile);
+  // Internal documents always move with their path. Other documents whose
+  // path was rebuilt (Archived ones) move too when their file is still in
+  // storage at the old place: a rebuilt path without the file would leave
+  // the profile naming a file that is not there.
+  const bool moving =
+      pathChanged &&
+      (StatusIs(changed, kStrInternal, err) ||
+       (!StatusIs(changed, kStrExternal, err) &&
+        OamFileInfo(doc, version, oldLoc, oldFile, nullptr, nullptr) == kDone));
   bool docCopied = false;
 
   // Undoes the copies (and the version record rename) of this call.

@@ -91,6 +91,37 @@ TEST_F(UpdProTest, VersionNumberOneMovesOnlyTheDocumentFile) {
   ExpectConsistent();
 }
 
+// An Archived document whose file is still in storage moves with its
+// rebuilt path, like an Internal one; without a stored file only the
+// profile is written.
+TEST_F(UpdProTest, ArchivedDocumentMovesItsFilesWhenTheyAreInStorage) {
+  ProfileRecord p = StoreDoc("MEMO", 2);
+  DocNumber doc = ProfileDocNumber(p);
+  ProfileRecord asRead = Read(doc);
+  ProfileRecord archived = asRead;
+  layout::PutText(archived.bytes, lp::kStatus, "A");
+  ASSERT_EQ(QL_update(kTabProfile, asRead.bytes, archived.bytes), kEngOk);
+  Snapshot before = Take(doc);
+  ASSERT_EQ(ChangeType(doc, nullptr), kDone) << Messages();
+  ProfileRecord now = Read(doc);
+  EXPECT_NE(Text(now, lp::kLocation.offset).find("/LETTER/0/"), std::string::npos);
+  std::set<std::string> moved;
+  for (const std::string& f : before.files) moved.insert(Replace(f, "MEMO/", "LETTER/"));
+  EXPECT_EQ(StorageFiles(), moved);
+  EXPECT_EQ(Versions(doc), before.versions);
+  ExpectConsistent();
+}
+
+TEST_F(UpdProTest, ArchivedDocumentWithoutAStoredFileOnlyGetsItsPathRebuilt) {
+  ProfileRecord p = Blank("MEMO", "WORD");
+  layout::PutText(p.bytes, lp::kStatus, "A");
+  ASSERT_EQ(InsPro(p, nullptr, nullptr, 0, err_), kDone) << Messages();
+  DocNumber doc = ProfileDocNumber(p);
+  ASSERT_EQ(ChangeType(doc, nullptr), kDone) << Messages();
+  EXPECT_NE(Text(Read(doc), lp::kLocation.offset).find("/LETTER/0/"), std::string::npos);
+  EXPECT_EQ(Messages(), "");
+}
+
 TEST_F(UpdProTest, ExternalDocumentOnlyGetsItsProfileWritten) {
   ProfileRecord p = Blank("MEMO", "WORD");
   layout::PutText(p.bytes, lp::kStatus, "E");

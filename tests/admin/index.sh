@@ -32,7 +32,10 @@ expect_file "IndexQueueDate set for the indexed ones" "DocNumber,IndexQueueDate
 15,
 " "$T/queued"
 
+# Document 11 disappears behind the engine's back (row and file), leaving
+# its index entry behind.
 sqlite3 "$D/dataset.db" "DELETE FROM profiles WHERE substr(rec,1,4)=x'0b000000'"
+find "$D/storage" -name '00000011.*' -delete
 run QLAdmin check "$D"
 expect_rc "stale entry found" 3
 expect_grep "stale entry named" "Text index entry 11 has no profile" "$T/out"

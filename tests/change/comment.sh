@@ -33,6 +33,39 @@ expect_text "second run: comments" "1,a final of a final
 3,draft in use" "$(comments)"
 expect_clean "comment change: dataset consistent" "$D"
 
+# Failures per document go to the error log and the walk goes on.
+# A comment that cannot be read (locked elsewhere): the document is skipped.
+build
+QL_FAULT="EngGetComment:1:-1:-16" run QLChgPro /data="$D" /nc /err="$T/err.log" /chg=Comment,draft,final /chg=name,O,0 1-3
+expect_rc "comment read fails: exit code" 0
+expect_file "comment read fails: error log" " Error getting comment for profile 1.
+  Error: (-1, -16) Comment in use
+" "$T/err.log"
+expect_text "comment read fails: document 1 skipped" "1,Old one,a draft of a draft
+2,0ther,nothing to see" "$(columns "$D" DocNumber name Comment | head -2)"
+
+# A failed profile update: nothing logged for it, the comment is written back.
+build
+QL_FAULT="QL_update:1:-1:-110" run QLChgPro /data="$D" /nc /log="$T/chg.log" /err="$T/err.log" /chg=Comment,draft,final /chg=name,O,0 1-2
+expect_rc "update fails: exit code" 0
+expect_file "update fails: error log" "Error trying to update document 1
+  Error: (-1, -110) Record changed by another user
+" "$T/err.log"
+expect_file "update fails: only document 2 logged" "Doc: 2 Field: name  Changed from: Other to 0ther
+" "$T/chg.log"
+expect_text "update fails: comment still written back" "1,Old one,a final of a draft
+2,0ther,nothing to see" "$(columns "$D" DocNumber name Comment | head -2)"
+
+# A comment that cannot be written back is reported; the profile change stays.
+build
+QL_FAULT="EngAddComment:1:-1:-18" run QLChgPro /data="$D" /nc /log="$T/chg.log" /err="$T/err.log" /chg=Comment,draft,final /chg=name,O,0 1
+expect_rc "comment write fails: exit code" 0
+expect_file "comment write fails: error log" "Error Writing comment for profile 1
+  Error: (-1, -18) Tried to put wrong comment
+" "$T/err.log"
+expect_text "comment write fails: profile changed, comment kept" "1,0ld one,a draft of a draft" \
+  "$(columns "$D" DocNumber name Comment | head -1)"
+
 # /debug: the tracing lines of the switch, the table, the change, the
 # update, the log and the comment.
 build

@@ -45,6 +45,8 @@ MEMO/0/00000003.001: doc 3" "$(stored "$D")"
 expect_text "version records unchanged" "DocNumber,version,file
 1,1,00000001.001
 1,2,00000001.002" "$("$ADMIN" dump "$D" versions | cut -d, -f1-3)"
+# The stranger is not the dataset's: without it the dataset is consistent.
+rm "$D/storage/LETTER/0/00000003.001"
 expect_clean "QLAdmin check agrees" "$D"
 
 finish

@@ -7,12 +7,16 @@
 cd "$T" || exit 1
 
 ADMIN="$QL_BIN_DIR/QLAdmin"
-"$ADMIN" create "$T/ds" >"$T/admin.out" 2>&1 || { cat "$T/admin.out" >&2; exit 1; }
-"$ADMIN" load "$T/ds" users - >"$T/admin.out" 2>&1 <<'CSV' || { cat "$T/admin.out" >&2; exit 1; }
+# The dataset sits in a short directory: its storage paths must fit the
+# 68 characters of Location, whatever the build directory's length.
+DS=$(mktemp -d /tmp/qlconn.XXXXXX)/ds
+trap 'rm -rf "$(dirname "$DS")"' EXIT
+"$ADMIN" create "$DS" >"$T/admin.out" 2>&1 || { cat "$T/admin.out" >&2; exit 1; }
+"$ADMIN" load "$DS" users - >"$T/admin.out" 2>&1 <<'CSV' || { cat "$T/admin.out" >&2; exit 1; }
 code,fullname
 JDOE,John Doe
 CSV
-"$ADMIN" load "$T/ds" profiles - >"$T/admin.out" 2>&1 <<'CSV' || { cat "$T/admin.out" >&2; exit 1; }
+"$ADMIN" load "$DS" profiles - >"$T/admin.out" 2>&1 <<'CSV' || { cat "$T/admin.out" >&2; exit 1; }
 DocNumber,type,author,name
 7,MEMO,JDOE,Quarterly figures
 CSV
@@ -31,7 +35,7 @@ run_prog() { "$PROG" "$@" </dev/null >"$T/out" 2>"$T/err"; rc=$?; }
 # 80 columns, so the row ends are taken out first.
 expect_text() {
   tr -d '\n' <"$T/out" >"$T/out.flat"
-  expect_text "$1" "$2" "$T/out.flat"
+  expect_grep "$1" "$2" "$T/out.flat"
 }
 
 # No /data and no datapath file.
@@ -41,7 +45,7 @@ expect_text "no datapath: message" "/data switch was not specified and could not
 expect_text "no datapath: directory" " in the directory $T/bin/"
 
 # A datapath file with a DOS line end; no strings file anywhere.
-printf '%s\r\n' "$T/ds" >"$T/bin/datapath"
+printf '%s\r\n' "$DS" >"$T/bin/datapath"
 run_prog /user=JDOE /sum 7
 expect_rc "no strings file: exit code" 5
 expect_text "no strings file: message" "ERROR: Couldn't find QL strings file ()."

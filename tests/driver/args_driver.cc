@@ -52,8 +52,8 @@ constexpr auto MakeHandlers(std::integer_sequence<int, I...>) {
 }
 constexpr auto kHandlers = MakeHandlers(std::make_integer_sequence<int, kMaxEntries>{});
 
-void BuildTable(const char* spec) {
-  std::string s = spec;
+void BuildTable(const char* table_text) {
+  std::string s = table_text;
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (start <= s.size()) {
@@ -118,8 +118,8 @@ int Run(int count, char** list) {
 }
 
 int Main(int argc, char** argv) {
-  const char* spec = std::getenv("QLT_TABLE");
-  BuildTable(spec ? spec : kDefaultTable);
+  const char* table_text = std::getenv("QLT_TABLE");
+  BuildTable(table_text ? table_text : kDefaultTable);
   const char* min = std::getenv("QLT_MIN");
   SetMayShow();
   return ProcessArgs(argc, argv, g_table.data(), min ? std::atoi(min) : 0, ProgramName(), Run, Init, Usage);

@@ -1,0 +1,143 @@
+#!/bin/bash
+# QLFixLF with /noval pairs: Location edited by text (first occurrence, case
+# counts, pairs in order), profiles written without touching any file;
+# External and In Use documents passed over silently; the refusals of bad
+# pairs; the pair asked for when /noval has no value.
+. "$QL_SOURCE_DIR/tests/lib.sh"
+. "$QL_SOURCE_DIR/tests/change/change_fixture.bash"
+
+BANNER="
+                        Quillon QLFixLF  Version 4.0-20
+                 Quillon batch utilities for document datasets"
+USAGE="
+  Quillon utility to fix the Location and File fields in the QL profile.
+        For use with Quillon 4.0 for Windows.
+
+      USAGE:  qlfixlf <Document Specification List>
+
+         Optional switches:
+             /data=<Quillon dataset path>
+             /strdir=<Quillon strings directory>
+             /user=<Quillon user code>
+             /log=<Success Log file name>
+             /err=<Error Log file name>
+             /noval[=<From>,<To>]  (Case Sensitive)
+             /stat          (Show Status Display)
+"
+
+# Documents 1-6 carry hand-made Locations and no stored file; 7 has its file
+# in storage. 4 is External, 5 In Use, 6 Checked Out (which is processed).
+build() {
+  new_dataset noval <<CSV
+DocNumber,name,type,application,author,status,InUse,Location,File,source
+1,Upper,MEMO,WORD,JSMITH,I,N,F:\\DOCS\\LEGAL\\,a.doc,
+2,Lower,MEMO,WORD,JSMITH,I,N,f:\\docs\\legal\\,b.doc,
+3,Twice,MEMO,WORD,JSMITH,I,N,F:\\DOCS\\F:\\DOCS\\,c.doc,
+4,External,MEMO,WORD,JSMITH,E,N,F:\\DOCS\\EXT\\,d.doc,
+5,In use,MEMO,WORD,JSMITH,I,Y,F:\\DOCS\\USED\\,e.doc,
+6,Checked out,MEMO,WORD,JSMITH,I,C,F:\\DOCS\\OUT\\,f.doc,
+7,Stored,MEMO,WORD,JSMITH,I,N,,,$(source_file 7)
+CSV
+}
+locations() { columns "$D" DocNumber Location | sed "s|$D/storage/|S/|"; }
+
+build
+run QLFixLF /data="$D" '/noval=F:\DOCS,G:\DOCS' /log="$T/fix.log" 1-7
+expect_rc "one pair: exit code" 0
+# Nothing is said after the banner, so nothing shows at all.
+expect_out "one pair: no message for the skipped documents" ""
+expect_text "one pair: locations" '1,G:\DOCS\LEGAL\
+2,f:\docs\legal\
+3,G:\DOCS\F:\DOCS\
+4,F:\DOCS\EXT\
+5,F:\DOCS\USED\
+6,G:\DOCS\OUT\
+7,S/MEMO/0/' "$(locations)"
+expect_file "one pair: success log" 'Doc Number: 1
+  Old Profile Loc: F:\DOCS\LEGAL\
+  New Profile Loc: G:\DOCS\LEGAL\
+Doc Number: 3
+  Old Profile Loc: F:\DOCS\F:\DOCS\
+  New Profile Loc: G:\DOCS\F:\DOCS\
+Doc Number: 6
+  Old Profile Loc: F:\DOCS\OUT\
+  New Profile Loc: G:\DOCS\OUT\
+' "$T/fix.log"
+
+# Pairs in order, the second sees the result of the first; the stored file
+# of document 7 is not moved although its Location changes.
+build
+before=$(stored "$D")
+run QLFixLF /data="$D" '/noval=F:\DOCS\LEGAL,H:\X' '/noval=H:\X,K:\Y' /noval=/MEMO/,/LETTER/ /log="$T/fix.log" 1 7
+expect_rc "pairs in order: exit code" 0
+expect_text "pairs in order: locations" 'K:\Y\
+S/LETTER/0/' "$(locations | sed -n '1p;7p' | cut -d, -f2)"
+expect_text "pairs in order: no file moved" "$before" "$(stored "$D")"
+expect_file "pairs in order: success log" "Doc Number: 1
+  Old Profile Loc: F:\\DOCS\\LEGAL\\
+  New Profile Loc: K:\\Y\\
+Doc Number: 7
+  Old Profile Loc: $D/storage/MEMO/0/
+  New Profile Loc: $D/storage/LETTER/0/
+" "$T/fix.log"
+
+# Refusals: nothing is changed.
+build
+"$ADMIN" dump "$D" profiles >"$T/before.csv"
+unchanged() {
+  "$ADMIN" dump "$D" profiles >"$T/after.csv"
+  if cmp -s "$T/before.csv" "$T/after.csv"; then ok "$1: nothing changed"; else fail "$1: nothing changed" "$(diff "$T/before.csv" "$T/after.csv")"; fi
+}
+run QLFixLF /data="$D" /noval=OLD 1-7
+expect_rc "no comma: exit code" 1
+expect_out "no comma: message and usage" "$BANNER
+No To value given. (OLD)
+$USAGE"
+unchanged "no comma"
+run QLFixLF /data="$D" /noval=OLD, 1-7
+expect_rc "nothing after the comma: exit code" 1
+expect_grep "nothing after the comma: message" "No To value given. (OLD,)" "$T/out"
+unchanged "nothing after the comma"
+
+sixteen=""
+for i in $(seq 16); do sixteen="$sixteen /noval=A$i,B"; done
+# shellcheck disable=SC2086
+run QLFixLF /data="$D" $sixteen 1-7
+expect_rc "sixteen pairs: exit code" 10
+expect_out "sixteen pairs: message" "$BANNER
+
+Too Many /NOVAL switches.  Only 15 allowed.
+"
+unchanged "sixteen pairs"
+
+# /noval without a value: the pair is asked for; empty answers are asked
+# again.
+printf '%s\n' '' 'f:\docs' '' 'F:\DOCS' >"$T/answers"
+STDIN=$T/answers run QLFixLF /data="$D" /noval /log="$T/fix.log" 1-3
+expect_rc "asked pair: exit code" 0
+# The first banner never showed: the screen was cleared before any output.
+expect_out "asked pair: transcript" "$BANNER
+
+From Value:
+
+From Value: f:\\docs
+To Value:
+To Value: F:\\DOCS
+"
+expect_text "asked pair: locations" 'F:\DOCS\LEGAL\
+F:\DOCS\legal\
+F:\DOCS\F:\DOCS\' "$(locations | sed -n '1,3p' | cut -d, -f2)"
+
+# A failed write is reported to the error log and the walk goes on.
+build
+QL_FAULT="QL_update:1:-1:-110" run QLFixLF /data="$D" '/noval=F:\DOCS,G:\DOCS' /log="$T/fix.log" /err="$T/err.log" 1 3
+expect_rc "failed write: exit code" 0
+expect_file "failed write: error log" "ERROR updating profile 1 in dataset.
+  Error: (-1, -110) Record changed by another user
+" "$T/err.log"
+expect_file "failed write: only the second logged" 'Doc Number: 3
+  Old Profile Loc: F:\DOCS\F:\DOCS\
+  New Profile Loc: G:\DOCS\F:\DOCS\
+' "$T/fix.log"
+
+finish
