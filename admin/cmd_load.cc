@@ -1,6 +1,7 @@
 // QLAdmin load DIR TABLE FILE: reads the whole file, checks every row, then
 // writes them all in one transaction, so that a refused row loads nothing.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -89,6 +90,12 @@ int CmdLoad(const AdminArgs& args) {
   std::ifstream stream;
   std::istream* in = &std::cin;
   if (file != "-") {
+    // A directory opens as a stream but reads as empty; say what it is.
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+      std::fprintf(stderr, "QLAdmin: cannot open %s: it is a directory\n", file.c_str());
+      return kAdminRefused;
+    }
     stream.open(file, std::ios::binary);
     if (!stream) {
       std::fprintf(stderr, "QLAdmin: cannot open %s\n", file.c_str());

@@ -25,6 +25,11 @@ int CsvReader::Next(CsvRow* row, std::string* error) {
   bool afterQuote = false; // the closing quote of the current field was read
   for (;;) {
     int c = Get();
+    // A NUL byte cannot be stored in a text field and would cut every later
+    // message about the value short: a binary or damaged file.
+    if (c == '\0') {
+      return Fail(line_, row->fields.size() + 1, "a NUL byte (not a text file?)", error);
+    }
     if (quoted && !afterQuote) {
       if (c == std::char_traits<char>::eof()) {
         return Fail(row->line, row->fields.size() + 1, "the quoted field is not closed", error);

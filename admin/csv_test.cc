@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -46,14 +47,17 @@ TEST(CsvReader, FieldsAndLines) {
 }
 
 TEST(CsvReader, MalformedRowsNameTheirLine) {
+  using namespace std::string_literals;
   struct Case {
-    const char* text;
+    std::string text;  // may hold NUL bytes
     const char* error;
   };
   const Case cases[] = {
       {"a\n\"open,b\n", "line 2, field 1: the quoted field is not closed"},
       {"a,b\nx,\"q\"z\n", "line 2, field 2: text after the closing quote"},
       {"a,b\"c\n", "line 1, field 2: quote inside an unquoted field"},
+      {"a,b\nx,y\0z\n"s, "line 2, field 2: a NUL byte (not a text file?)"},
+      {"a\n\"q\0\"\n"s, "line 2, field 1: a NUL byte (not a text file?)"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -39,7 +39,10 @@ struct TableState {
   Cursor cursor;
   KeyStatements keys[2];
   sqlite3_stmt* insert = nullptr;
-  sqlite3_stmt* update = nullptr;
+  sqlite3_stmt* update = nullptr;   // EngRawUpdate: every column by row id
+  // QL_update: compare-and-write by primary key, one statement per set of
+  // keys that change (bit i: keys[i] changes), see records.cc.
+  sqlite3_stmt* rewrite[4] = {};
   sqlite3_stmt* by_id = nullptr;
   sqlite3_stmt* del = nullptr;
 };
@@ -51,6 +54,7 @@ struct Engine {
   // Write groups.
   bool in_group = false;
   int depth = 0;             // nesting of StoreWriteBegin
+  bool op_savepoint = false; // the running operation has a savepoint (the group held earlier ones)
   int group_writes = 0;
   std::chrono::steady_clock::time_point group_start;
   int max_writes = 1000;
@@ -58,10 +62,17 @@ struct Engine {
   bool per_operation = false;
   bool batch = false;         // EngBeginBatch: one transaction until EngEndBatch
   std::vector<std::function<void()>> after_commit;
+  // The read transaction that reads share outside a write group (see
+  // engine.cc): open from the first call after a commit until the next
+  // write, EngCommit, close, or until it is group_ms old.
+  bool in_read = false;
+  std::chrono::steady_clock::time_point read_start;
   // Statements.
   std::unordered_map<std::string, sqlite3_stmt*> cache;
   TableState tables[22];
-  int64_t counter_seen = -1;  // docnumber counter value known in this group (cache)
+  // A value the docnumber counter is known to have reached (it only grows,
+  // so this stays true after commits; forgotten when a write rolls back).
+  int64_t counter_seen = -1;
   std::set<uint32_t> my_locks;  // comments this process holds for edit
   std::string lock_owner;       // this process's lock identity
 };
@@ -74,10 +85,17 @@ Engine* TheEngine();
 // leaving commits a group that has grown too old.
 class ApiCall {
  public:
-  ApiCall();
+  // keep_error: the call leaves the last error and errno as they were (text
+  // conversions and string look-ups that run between a failure and its report).
+  explicit ApiCall(bool keep_error = false);
   ~ApiCall();
   ApiCall(const ApiCall&) = delete;
   ApiCall& operator=(const ApiCall&) = delete;
+
+ private:
+  bool keep_error_;
+  int saved_error_ = 0;
+  int saved_errno_ = 0;
 };
 
 // -1/-112 unless a dataset is open.
@@ -99,7 +117,10 @@ void BindKey(sqlite3_stmt* s, int index, const KeyDef& k, const std::string& byt
 
 // Activity record for doc: text, version number. Inside a write operation.
 int WriteActivity(uint32_t doc, const char* text, uint16_t version);
-// Keeps the document-number counter at least at doc (after a profile insert).
+// Keeps the document-number counter at least at doc: for a number that
+// leaves the profiles table (a delete, a changed DocNumber), so that it is
+// never drawn again. Numbers in use need no raise: EngNewDocNumber draws
+// past the highest profile. Inside a write operation.
 int RaiseCounter(uint32_t doc);
 // Drops the table states' statements (at close).
 void FinalizeTableStatements(Engine* e);

@@ -30,7 +30,11 @@ CSV
   "$QL" load "$D" comments "$T/comments.csv" >/dev/null
 }
 
-C="$T/clean"
+# Location (storage root + path rule) must fit 68 characters: the datasets
+# live in a short directory, whatever the length of the build directory's path.
+S=$(mktemp -d /tmp/qla.XXXXXX)
+trap 'rm -rf "$S"' EXIT
+C="$S/clean"
 build "$C"
 rc=$?
 expect_rc "build the clean dataset" 0
@@ -51,7 +55,7 @@ expect_grep "missing file named" "1003" "$T/out"
 # the command (in $D), then check must report EXPECTED with exit code 3.
 inject() {
   local name=$1 expected=$2; shift 2
-  D="$T/case"
+  D="$S/case"
   rm -rf "$D"; build "$D"
   ( cd "$D" && eval "$@" )
   run QLAdmin check "$D"

@@ -2,7 +2,11 @@
 # The demo dataset of examples/demo builds cleanly: every file loads, the
 # dataset passes QLAdmin check, and the stored documents are the samples.
 . "$QL_SOURCE_DIR/tests/lib.sh"
-D="$T/demo"
+# Location (storage root + path rule) must fit 68 characters: the datasets
+# live in a short directory, whatever the length of the build directory's path.
+S=$(mktemp -d /tmp/qla.XXXXXX)
+trap 'rm -rf "$S"' EXIT
+D="$S/demo"
 QL_DEMO_DIR="$D" sh "$QL_SOURCE_DIR/examples/demo/run-demo.sh" "$(dirname "$QL_BIN_DIR")" >"$T/out" 2>"$T/err"
 rc=$?
 expect_rc "run-demo.sh" 0

@@ -58,6 +58,9 @@ refuse "unclosed quote" groups "line 3, column description: the quoted field is 
 printf 'code,description\nA,"one"x\n' >"$T/in.csv"
 refuse "text after a closing quote" groups "line 2, column description: text after the closing quote"
 
+printf 'code,description\nA,one\nB,tw\000o\n' >"$T/in.csv"
+refuse "NUL byte in a field" groups "line 3, column description: a NUL byte (not a text file?)"
+
 printf 'code,description\nA,one,extra\n' >"$T/in.csv"
 refuse "too many fields" groups "line 2: 3 fields, but the header names 2 columns"
 
@@ -152,5 +155,8 @@ expect_rc "no dataset" 2
 expect_grep "no dataset message" "is not a dataset" "$T/err"
 run QLAdmin load "$D" groups "$T/no-such-file.csv"
 expect_rc "missing load file" 1
+run QLAdmin load "$D" groups "$T"
+expect_rc "directory as load file" 1
+expect_grep "directory as load file message" "cannot open $T: it is a directory" "$T/err"
 
 finish

@@ -4,7 +4,11 @@
 # column), so each dump must equal its fixture byte for byte.
 . "$QL_SOURCE_DIR/tests/lib.sh"
 F="$QL_SOURCE_DIR/tests/admin/fixtures"
-D="$T/d"
+# Location (storage root + path rule) must fit 68 characters: the datasets
+# live in a short directory, whatever the length of the build directory's path.
+S=$(mktemp -d /tmp/qla.XXXXXX)
+trap 'rm -rf "$S"' EXIT
+D="$S/d"
 
 run QLAdmin create "$D" --code TESTDS
 expect_rc "create" 0
@@ -35,7 +39,7 @@ for table in groups users doctypes applications customlookups screenaccess works
 done
 
 # A dump loads into a fresh dataset and dumps the same again.
-D2="$T/d2"
+D2="$S/d2"
 run QLAdmin create "$D2" --code TESTDS
 run QLAdmin set "$D2" custom01.type=text custom02.type=number custom02.qualifier=1 custom03.type=date
 for table in groups users doctypes applications customlookups screens profiles versions comments; do

@@ -2,7 +2,8 @@
 # A type change under a path rule that depends on the type: UpdPro moves the
 # document file and its older versions' files to the new Location, the
 # success log names the type and the Location, and QLAdmin check agrees.
-# A document whose new place is taken already is left as it was.
+# The Archived document's file moves with it. A document whose new place is
+# taken already is left as it was.
 . "$QL_SOURCE_DIR/tests/lib.sh"
 . "$QL_SOURCE_DIR/tests/change/change_fixture.bash"
 
@@ -13,6 +14,8 @@ DocNumber,name,type,application,author,VersionNumber,source
 3,Blocked,MEMO,WORD,JSMITH,1,$(source_file 3)
 4,A letter,LETTER,WORD,JSMITH,1,$(source_file 4)
 CSV
+printf 'DocNumber,name,type,application,author,status,source\n5,Archived,MEMO,WORD,JSMITH,A,%s\n' \
+  "$(source_file 5)" | admin load "$D" profiles -
 printf 'DocNumber,version,user,date,description,source\n1,1,JSMITH,01/05/94,First,%s\n1,2,JSMITH,02/11/94,Second,\n' \
   "$(source_file 1v1)" >"$T/versions.csv"
 admin load "$D" versions "$T/versions.csv"
@@ -20,13 +23,15 @@ admin load "$D" versions "$T/versions.csv"
 mkdir -p "$D/storage/LETTER/0"
 printf 'not ours\n' >"$D/storage/LETTER/0/00000003.001"
 
-run QLChgPro /data="$D" /nc /stat /log="$T/chg.log" /err="$T/err.log" /chg=type,MEMO,LETTER 1-4
+run QLChgPro /data="$D" /nc /stat /log="$T/chg.log" /err="$T/err.log" /chg=type,MEMO,LETTER 1-5
 expect_rc "exit code" 0
 S="$D/storage/"
 expect_file "success log" "Doc: 1 Field: type  Changed from: MEMO to LETTER
 Doc: 1 Field: Location  Changed from: ${S}MEMO/0/ to ${S}LETTER/0/
 Doc: 2 Field: type  Changed from: MEMO to LETTER
 Doc: 2 Field: Location  Changed from: ${S}MEMO/0/ to ${S}LETTER/0/
+Doc: 5 Field: type  Changed from: MEMO to LETTER
+Doc: 5 Field: Location  Changed from: ${S}MEMO/0/ to ${S}LETTER/0/
 " "$T/chg.log"
 expect_file "error log" "Error: File (${S}LETTER/0/00000003.001) already exists in new location.
      Document 3 not moved!
@@ -34,13 +39,15 @@ expect_file "error log" "Error: File (${S}LETTER/0/00000003.001) already exists 
 expect_text "profiles" "1,LETTER,S/LETTER/0/,00000001.002
 2,LETTER,S/LETTER/0/,00000002.001
 3,MEMO,S/MEMO/0/,00000003.001
-4,LETTER,S/LETTER/0/,00000004.001" \
+4,LETTER,S/LETTER/0/,00000004.001
+5,LETTER,S/LETTER/0/,00000005.001" \
   "$(columns "$D" DocNumber type Location File | sed "s|$S|S/|")"
 expect_text "files moved, the blocked one and the stranger kept" "LETTER/0/00000001.001: doc 1v1
 LETTER/0/00000001.002: doc 1v2
 LETTER/0/00000002.001: doc 2
 LETTER/0/00000003.001: not ours
 LETTER/0/00000004.001: doc 4
+LETTER/0/00000005.001: doc 5
 MEMO/0/00000003.001: doc 3" "$(stored "$D")"
 expect_text "version records unchanged" "DocNumber,version,file
 1,1,00000001.001

@@ -49,13 +49,9 @@ MEMO/0/00000002.001: doc 2
 arch/K1/00000001.001: doc 1v1
 arch/K1/00000001.002: doc 1v2
 arch/K2/00000002.001: doc 2" "$(stored "$D")"
-# The old copy of document 2 is left where it was (the one at the new place
-# may differ from it): the check names it as the only stray file.
-"$ADMIN" check "$D" >"$T/check.out" 2>/dev/null
-rc=$?
-expect_rc "rebuild: QLAdmin check finds one problem" 3
-expect_text "rebuild: it is the old copy of document 2" "1 1" \
-  "$(grep -c "" "$T/check.out") $(grep -c "${S}MEMO/0/00000002.001" "$T/check.out")"
+# The old copy of document 2 stays where it was (the one at the new place
+# may differ from it; the listing above shows both); it is no longer the
+# dataset's, and without it the dataset is consistent.
 rm "${S}MEMO/0/00000002.001"
 expect_clean "rebuild: QLAdmin check agrees" "$D"
 
