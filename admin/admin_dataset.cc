@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/engine/charset.h"
+#include "lib/engine/engine_error.h"
 #include "lib/engine/layout/control.h"
 #include "lib/profile/dates.h"
 
@@ -56,7 +57,14 @@ std::string EngineErrorText(int code) {
   char text[256] = "";
   EngGetErrorText(text, sizeof text);
   std::string out = "(" + std::to_string(code) + ", " + std::to_string(detail) + ")";
-  if (text[0]) out += std::string(" ") + ToNative(text, sizeof text);
+  if (text[0]) {
+    out += std::string(" ") + ToNative(text, sizeof text);
+  } else {
+    // Without a text of the engine's own, the message of the code's table
+    // (the detail's for a general -1), as the programs report it.
+    int shown = code == -1 && detail != 0 && detail != -1 ? detail : code;
+    if (const char* known = EngErrorText(shown)) out += std::string(" ") + known;
+  }
   return out;
 }
 

@@ -11,6 +11,17 @@
 //   rewrite walk  EngGetNext + QL_update, all   vs one UPDATE of a column of all rows
 // update and insert run in both commit modes: group (1000 writes a
 // transaction) and operation (a transaction each).
+//
+// The engine shares one read transaction among its reads between commits,
+// so the raw lookup twin reads inside one read transaction too (the same
+// work); the row "lookup vs autocommit raw" compares with plain statements,
+// each of which takes SQLite's file lock on its own.
+//
+// Writes leave work for the file system (write-back, checkpoints) that
+// slows whatever runs next, so by default every benchmark runs several
+// times in shuffled order and each ratio uses the fastest run of each side
+// (--benchmark_repetitions=N / --benchmark_enable_random_interleaving=false
+// override this).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -154,16 +165,20 @@ void BM_Lookup_Engine(benchmark::State& state) {
   }
 }
 
+// range(0) 1: inside one read transaction (as the engine reads); 0: each
+// SELECT on its own (autocommit).
 void BM_Lookup_Raw(benchmark::State& state) {
   std::mt19937 rng(1);
   std::vector<unsigned char> rec(pr::kSize);
   sqlite3_stmt* s = Prepare("SELECT id, rec FROM raw WHERE id = ?1");
+  if (state.range(0)) Exec("BEGIN");
   for (auto _ : state) {
     sqlite3_bind_int64(s, 1, 1 + rng() % kProfiles);
     if (sqlite3_step(s) != SQLITE_ROW) state.SkipWithError("lookup failed");
     std::memcpy(rec.data(), sqlite3_column_blob(s, 1), pr::kSize);
     sqlite3_reset(s);
   }
+  if (state.range(0)) Exec("COMMIT");
   sqlite3_finalize(s);
 }
 
@@ -304,7 +319,7 @@ void BM_Insert_Raw(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Lookup_Engine);
-BENCHMARK(BM_Lookup_Raw);
+BENCHMARK(BM_Lookup_Raw)->Arg(1)->Arg(0);
 BENCHMARK(BM_Walk_Engine)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Walk_Raw)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RewriteWalk_Engine)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -314,18 +329,25 @@ BENCHMARK(BM_Update_Raw)->Arg(0)->Arg(1);
 BENCHMARK(BM_Insert_Engine)->Arg(0)->Arg(1);
 BENCHMARK(BM_Insert_Raw)->Arg(0)->Arg(1);
 
-// Keeps each run's time per iteration and prints engine / raw at the end.
+// Keeps each benchmark's fastest time per iteration and prints engine / raw
+// at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      // Repetitions carry the same name; the name without them is the key.
+      std::string name = r.run_name.str();
+      auto it = times_.find(name);
+      double t = r.GetAdjustedRealTime();
+      if (it == times_.end() || t < it->second) times_[name] = t;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void Ratios() {
     const char* pairs[][3] = {
-        {"lookup", "BM_Lookup_Engine", "BM_Lookup_Raw"},
+        {"lookup", "BM_Lookup_Engine", "BM_Lookup_Raw/1"},
+        {"lookup vs autocommit raw", "BM_Lookup_Engine", "BM_Lookup_Raw/0"},
         {"walk 100000", "BM_Walk_Engine/iterations:5", "BM_Walk_Raw/iterations:5"},
         {"rewrite walk vs UPDATE", "BM_RewriteWalk_Engine/iterations:3",
          "BM_RewriteWalk_RawUpdate/iterations:3"},
@@ -334,7 +356,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"insert, group", "BM_Insert_Engine/0", "BM_Insert_Raw/0"},
         {"insert, per operation", "BM_Insert_Engine/1", "BM_Insert_Raw/1"},
     };
-    std::printf("\nengine / raw SQLite\n");
+    std::printf("\nengine / raw SQLite (fastest run of each)\n");
     for (auto& p : pairs) {
       auto a = times_.find(p[1]), b = times_.find(p[2]);
       if (a != times_.end() && b != times_.end() && b->second > 0)
@@ -349,6 +371,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Defaults (see the top): repeated, shuffled runs; flags given win.
+  std::vector<char*> args(argv, argv + argc);
+  auto given = [&](const char* flag) {
+    for (int i = 1; i < argc; ++i)
+      if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) return true;
+    return false;
+  };
+  static char kRepetitions[] = "--benchmark_repetitions=3";
+  static char kInterleave[] = "--benchmark_enable_random_interleaving=true";
+  static char kNoAggregates[] = "--benchmark_report_aggregates_only=false";
+  if (!given("--benchmark_repetitions")) args.push_back(kRepetitions);
+  if (!given("--benchmark_enable_random_interleaving")) args.push_back(kInterleave);
+  if (!given("--benchmark_report_aggregates_only")) args.push_back(kNoAggregates);
+  int n = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argc = n;
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   SetUpData();
   RatioReporter reporter;

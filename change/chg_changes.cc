@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "change/replace/first_occurrence.h"
+#include "change/replace/entry_text.h"
 #include "lib/cmdline/cmdline.h"
 #include "lib/console/console.h"
 #include "lib/console/utf8.h"
@@ -36,8 +36,7 @@ void AskValue(int n, const char* label, char* out, int which, bool noval) {
   do {
     PrintMsg("%4.4s      : ", label);
     ReadLine(line, sizeof line);
-    StoreChangeText(out, line);
-  } while (!AcceptChangeValue(n, out, which, noval));
+  } while (!StoreChangeText(out, line) || !AcceptChangeValue(n, out, which, noval));
 }
 
 // `text` (native) cut or padded with blanks to `width` characters.
@@ -56,11 +55,8 @@ void SplitChange(const char* value, char* field, char* from, char* to, std::size
   SplitItem(to, size, rest, ',');
 }
 
-void StoreChangeText(char* out, const char* native) {
-  char internal[kSwitchValueSize];
-  CopyCut(internal, sizeof internal, native);
-  ConvertText(kToInternal, internal, sizeof internal);
-  PutFieldText(out, kChangeTextSize, internal);  // one byte a character
+bool StoreChangeText(char* out, const char* native) {
+  return StoreEntryTextMsg(out, kChangeTextSize, native);
 }
 
 void ChgSwitch(const char* value) {
@@ -81,15 +77,16 @@ void ChgSwitch(const char* value) {
     PrintMsg("From is: %s\n", from);
     PrintMsg("To   is: %s\n\n", to);
   }
-  if (n < 0) {
+  ChangeEntry& e = table.entry[table.count];
+  std::memset(&e, 0, sizeof e);
+  // A From or To that cannot be stored as given is refused like a malformed
+  // /chg: cut or with '?' in place of a character it would change the wrong
+  // profiles or store the wrong value.
+  if (n < 0 || !StoreChangeText(e.from, from) || !StoreChangeText(e.to, to)) {
     PrintChangeHelp();
     UsageError();
   }
-  ChangeEntry& e = table.entry[table.count];
-  std::memset(&e, 0, sizeof e);
   e.field = static_cast<int16_t>(n);
-  StoreChangeText(e.from, from);
-  StoreChangeText(e.to, to);
   ++table.count;
 }
 

@@ -10,7 +10,8 @@
 // The /chg switch handler (called as each /chg is met on the command line):
 // splits the value into field, From and To, looks the field up and adds the
 // change. ENDS THE RUN: a sixteenth change (FatalMsg, exit code 10); an
-// empty or refused field name (the help lines and the usage text, exit 1).
+// empty or refused field name, or a From or To that StoreChangeText refuses
+// (the help lines and the usage text, exit 1).
 void ChgSwitch(const char* value);
 
 // Splits a /chg value (native) at commas: field name before the first,
@@ -18,9 +19,11 @@ void ChgSwitch(const char* value);
 // after a third comma is ignored and a missing part is empty.
 void SplitChange(const char* value, char* field, char* from, char* to, std::size_t size);
 
-// Stores a typed or switch text (native) as a change text: converted to the
-// internal character set and cut to 80 characters.
-void StoreChangeText(char* out, const char* native);
+// Stores a typed or switch text (native) as a change text (internal). A text
+// of more than 80 characters, or one with a character the internal set
+// cannot hold (or bytes that are not UTF-8), is refused with a message on
+// the screen and `out` left empty. True when stored.
+bool StoreChangeText(char* out, const char* native);
 
 // Whether a From (which = 1) or To (which = 2) value, internal, is
 // accepted for field n: From "*" always; a date field's value must parse in

@@ -32,16 +32,21 @@ TEST(SplitChange, Table) {
   }
 }
 
-TEST(StoreChangeText, CutsToEightyCharacters) {
+TEST(StoreChangeText, RefusesWhatCannotBeStored) {
   char out[kChangeTextSize];
-  std::string longText(100, 'x');
-  StoreChangeText(out, longText.c_str());
+  EXPECT_TRUE(StoreChangeText(out, std::string(80, 'x').c_str()));
   EXPECT_EQ(std::string(out), std::string(80, 'x'));
   // A native character becomes one internal byte: 80 of them still fit.
   std::string accents;
-  for (int i = 0; i < 85; ++i) accents += "\xC3\xA9";  // e acute
-  StoreChangeText(out, accents.c_str());
+  for (int i = 0; i < 80; ++i) accents += "\xC3\xA9";  // e acute
+  EXPECT_TRUE(StoreChangeText(out, accents.c_str()));
   EXPECT_EQ(std::string(out), std::string(80, '\xE9'));
+  // Cut or with '?' in place of a character, a value would match or store
+  // something else than was asked for.
+  EXPECT_FALSE(StoreChangeText(out, std::string(81, 'x').c_str()));
+  EXPECT_STREQ(out, "");
+  EXPECT_FALSE(StoreChangeText(out, "N\xFFw"));
+  EXPECT_STREQ(out, "");
 }
 
 }  // namespace

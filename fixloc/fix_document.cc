@@ -33,18 +33,34 @@ int WriteProfile(const ProfileRecord& asRead, const ProfileRecord& changed) {
 int ReplaceLocation(ProfileRecord* profile) {
   const ProfileRecord asRead = *profile;
   char* location = ProfileText(*profile, lp::kLocation);
-  bool applied = false;
+  // The pairs work on a scratch copy with room for every pair's growth: a
+  // Location cut to its field would name a directory the file is not in.
   const LocationPairTable& table = g_fixRun.pairs;
+  std::string edited(lp::kLocation.width + kMaxLocationPairs * (kPairTextSize - 1), '\0');
+  std::memcpy(edited.data(), location, strnlen(location, lp::kLocation.width - 1));
+  bool applied = false;
   for (int i = 0; i < table.count; ++i) {
     const LocationPair& pair = table.pair[i];
     if (g_fix.debug) {
-      PrintMsg("\nChgStrFld: cur: %s ", NativeCopy(location));
+      std::string current(edited.c_str());
+      if (current.size() < kNativeCopyChars)
+        PrintMsg("\nChgStrFld: cur: %s ", NativeCopy(current.c_str()));
+      else
+        PrintMsg("\nChgStrFld: cur: %s ", "(string is too long to convert to Native format)");
       PrintMsg("from: %s ", NativeCopy(pair.from));
       PrintMsg("to: %s\n", NativeCopy(pair.to));
     }
-    if (ReplaceFirstOccurrence(location, lp::kLocation.width, pair.from, pair.to)) applied = true;
+    if (ReplaceFirstOccurrence(edited.data(), edited.size(), pair.from, pair.to)) applied = true;
   }
   if (!applied) return kDone;
+  if (std::strlen(edited.c_str()) > lp::kLocation.width - 1) {
+    LogMsg(g_fixRun.err,
+           "Location of document %ld not changed: the new Location would be longer than %d "
+           "characters.",
+           static_cast<long>(ProfileDocNumber(*profile)), static_cast<int>(lp::kLocation.width - 1));
+    return kFailed;
+  }
+  PutFieldText(location, lp::kLocation.width, edited.c_str());
   if (WriteProfile(asRead, *profile) != kDone) return kFailed;
   Stream* log = g_fixRun.success;
   LogMsg(log, "Doc Number: %ld", static_cast<long>(ProfileDocNumber(*profile)));

@@ -11,8 +11,9 @@ int FixDocument(ProfileRecord* profile, void* context);
 // Applies the pairs in order to the profile's Location (first occurrence,
 // case-sensitive; later pairs see the result of earlier ones); when one
 // applied, writes the profile (QL_update) and logs the old and new
-// Location. No document file is touched. Returns 0 when written or nothing
-// applied, 200 when the write failed (reported).
+// Location. No document file is touched. A result longer than the field
+// (68 characters) is not written but reported to the error stream. Returns
+// 0 when written or nothing applied, 200 when refused or the write failed.
 int ReplaceLocation(ProfileRecord* profile);
 
 // Lets the engine rebuild Location and File; unchanged paths are not

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "change/replace/first_occurrence.h"
+#include "change/replace/entry_text.h"
 #include "lib/cmdline/cmdline.h"
 #include "lib/console/console.h"
 #include "lib/console/utf8.h"
@@ -11,19 +11,14 @@
 
 namespace {
 
-// A typed line that is not empty (asked again until one is given).
-void AskPairText(const char* prompt, char* out, std::size_t size) {
+// A typed line that is not empty and can be stored as a pair text (asked
+// again until one is given); `out` receives it in the internal set.
+void AskPairText(const char* prompt, char* out) {
+  char line[kSwitchValueSize];
   do {
     PrintMsg("%s", prompt);
-    ReadLine(out, size);
-  } while (out[0] == '\0');
-}
-
-void StorePairText(char* out, const char* native) {
-  char internal[kSwitchValueSize];
-  CopyCut(internal, sizeof internal, native);
-  ConvertText(kToInternal, internal, sizeof internal);
-  PutFieldText(out, kPairTextSize, internal);  // one byte a character
+    ReadLine(line, sizeof line);
+  } while (line[0] == '\0' || !StoreEntryTextMsg(out, kPairTextSize, line));
 }
 
 }  // namespace
@@ -45,8 +40,9 @@ void NovalSwitch(const char* value) {
     PrintMsg("\nToo Many /NOVAL switches.  Only %d allowed.\n", kMaxLocationPairs);
     ExitProgram(kExitTooManyPairs);
   }
-  char from[kSwitchValueSize], to[kSwitchValueSize];
+  LocationPair& pair = table.pair[table.count];
   if (value[0] != '\0') {
+    char from[kSwitchValueSize], to[kSwitchValueSize];
     if (!SplitLocationPair(value, from, to, kSwitchValueSize)) {
       PrintMsg("No To value given. (%s)\n", value);
       UsageError();
@@ -56,15 +52,22 @@ void NovalSwitch(const char* value) {
       PrintMsg("From Noval switch value is: %s\n", from);
       PrintMsg("To is: %s\n", to);
     }
+    // An empty From never occurs in a Location: such a pair (",NEW", ",,")
+    // would do nothing at all, so it is refused like a pair without To.
+    if (from[0] == '\0') {
+      PrintMsg("No From value given. (%s)\n", value);
+      UsageError();
+    }
+    // A text cut or with '?' for a character would edit the wrong Locations.
+    if (!StoreEntryTextMsg(pair.from, kPairTextSize, from) ||
+        !StoreEntryTextMsg(pair.to, kPairTextSize, to))
+      UsageError();
   } else {
     ClearScreen();
     Banner("QLFixLF", 400, 20);
     if (g_fix.debug) PrintMsg("\nNoval switch value is: (%s)\n", value);
-    AskPairText("\nFrom Value: ", from, sizeof from);
-    AskPairText("To Value: ", to, sizeof to);
+    AskPairText("\nFrom Value: ", pair.from);
+    AskPairText("To Value: ", pair.to);
   }
-  LocationPair& pair = table.pair[table.count];
-  StorePairText(pair.from, from);
-  StorePairText(pair.to, to);
   ++table.count;
 }

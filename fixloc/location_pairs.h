@@ -10,7 +10,10 @@
 // the next comma or the end; without a value the pair is asked for on the
 // screen. ENDS THE RUN: a sixteenth pair ("\nToo Many /NOVAL switches.  Only
 // %d allowed.\n", exit code 10); a value without a To ("No To value given.
-// (%s)\n", usage text, exit code 1).
+// (%s)\n", usage text, exit code 1), one with an empty From ("No From value
+// given. (%s)\n", usage, exit 1), a From or To of more than 80 characters
+// or with a character the internal set lacks (its message, usage, exit 1).
+// A typed From or To with such a text is asked again.
 void NovalSwitch(const char* value);
 
 // Splits a /noval value (native). False when there is no comma or nothing

@@ -146,6 +146,7 @@ long EngCountRecords(int table) {
   if (RequireOpen() != 0) return -1;
   const TableDef* t = FindTable(table);
   if (t == nullptr) return StoreFail(kEngInvalidParam);
+  if (table == kTabActivity && FlushActivity() != 0) return -1;  // count the held ones too
   sqlite3_stmt* s = Stmt(std::string("SELECT count(*) FROM ") + t->name);
   long n = -1;
   if (sqlite3_step(s) == SQLITE_ROW) n = static_cast<long>(sqlite3_column_int64(s, 0));

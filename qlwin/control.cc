@@ -32,7 +32,7 @@ int EngWriteControl(const void* control) {
   if (FaultCheck("EngWriteControl", &frc)) return frc;
   if (RequireOpen() != 0) return -1;
   if (control == nullptr) return StoreFail(kEngInvalidParam);
-  if (StoreWriteBegin() != 0) return -1;
+  if (StoreWriteBeginSingle() != 0) return -1;  // one INSERT ... ON CONFLICT
   sqlite3_stmt* s = Stmt("INSERT INTO control(id, rec) VALUES (1, ?1) "
                          "ON CONFLICT(id) DO UPDATE SET rec = excluded.rec");
   sqlite3_bind_blob(s, 1, control, kControlSize, SQLITE_TRANSIENT);

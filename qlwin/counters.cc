@@ -1,7 +1,10 @@
 // The document-number counter. It lives in the dataset (counters table) and
 // is drawn inside a write operation, so two processes never get the same
-// number: the write lock serialises them. Every profile stored raises it to
-// at least its own number, so a drawn number is never one a profile has.
+// number: the write lock serialises them. A drawn number is past both the
+// counter and the highest profile (one indexed step), so it is never one a
+// profile has; a number that leaves the table (a deleted profile, a changed
+// DocNumber) raises the counter, so it is never drawn again either. Inserts
+// therefore write no counter.
 #include "lib/engine/qlwin.h"
 #include "lib/engine/layout/coding.h"
 #include "lib/engine/layout/profile.h"
@@ -30,32 +33,22 @@ int EngNewDocNumber(void* target) {
   if (FaultCheck("EngNewDocNumber", &frc)) return frc;
   if (RequireOpen() != 0) return -1;
   if (target == nullptr) return StoreFail(kEngInvalidParam);
-  if (StoreWriteBegin() != 0) return -1;
+  if (StoreWriteBeginSingle() != 0) return -1;  // one UPDATE
   int rc = 0;
   int64_t n = 0;
-  for (;;) {
-    sqlite3_stmt* s = Stmt("UPDATE counters SET value = value + 1 WHERE name = 'docnumber' "
-                           "RETURNING value");
-    int r = sqlite3_step(s);
-    if (r == SQLITE_ROW) n = sqlite3_column_int64(s, 0);
-    sqlite3_reset(s);
-    if (r != SQLITE_ROW) {
-      rc = r == SQLITE_DONE ? StoreFail(kEngOwnText, "The dataset has no document-number counter.")
-                            : StoreSqlFail(r, "counter");
-      break;
-    }
-    if (n > 0xFFFFFFFFLL) {
-      rc = StoreFail(kEngOwnText, "The dataset's document numbers are used up.");
-      break;
-    }
-    // A profile inserted by an older engine without raising the counter
-    // would be skipped here rather than given a second time.
-    sqlite3_stmt* q = Stmt("SELECT 1 FROM profiles WHERE id = ?1");
-    sqlite3_bind_int64(q, 1, n);
-    bool used = sqlite3_step(q) == SQLITE_ROW;
-    sqlite3_reset(q);
-    if (!used) break;
-  }
+  sqlite3_stmt* s = Stmt("UPDATE counters SET value = max(value, "
+                         "(SELECT coalesce(max(id), 0) FROM profiles)) + 1 "
+                         "WHERE name = 'docnumber' RETURNING value");
+  int r = sqlite3_step(s);
+  if (r == SQLITE_ROW) n = sqlite3_column_int64(s, 0);
+  if (r == SQLITE_ROW) r = sqlite3_step(s);
+  sqlite3_reset(s);
+  if (r != SQLITE_DONE)
+    rc = StoreSqlFail(r, "counter");
+  else if (n == 0)
+    rc = StoreFail(kEngOwnText, "The dataset has no document-number counter.");
+  else if (n > 0xFFFFFFFFLL)
+    rc = StoreFail(kEngOwnText, "The dataset's document numbers are used up.");
   if (rc == 0) TheEngine()->counter_seen = n;
   rc = StoreWriteEnd(rc);
   if (rc != 0) return rc;

@@ -1,5 +1,8 @@
 #include "qlwin/docpath.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "lib/engine/layout/profile.h"
 #include "lib/engine/qlwin.h"
 #include "qlwin/engine.h"
@@ -43,6 +46,14 @@ int EngBuildDocPath(void* profile) {
   if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
   if (!profile) return StoreFail(kEngInvalidParam);
   std::string root = StoreStorageRoot();
+  // A dataset opened by a relative path has a relative root; a Location
+  // built from it would name another place from every other working
+  // directory, so it is made absolute (lexically: no links are resolved).
+  if (!root.empty() && root[0] != '/') {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(root, ec);
+    if (!ec) root = absolute.lexically_normal().string();
+  }
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   std::string location, file, why;
   if (!BuildDocPathStrings(root, DocPathRuleSetting(PathRuleKind::Location),

@@ -1,5 +1,7 @@
 #include "qlwin/docpath_rule.h"
 
+#include "qlwin/storage_charset.h"
+
 #include <cstdio>
 
 namespace {
@@ -17,17 +19,6 @@ constexpr FieldName kFieldNames[] = {
     {"author", Field::Author},       {"creator", Field::Creator},
     {"environment", Field::Environment},
 };
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool IsControl(unsigned char c) { return c < 32 || c == 127; }
 
@@ -50,12 +41,12 @@ bool ParseField(std::string_view field_text, PathRule::Piece* piece, std::string
   std::string_view name = field_text.substr(0, end);
   bool found = false;
   for (const FieldName& f : kFieldNames) {
-    if (EqualNoCase(name, f.name)) {
+    if (AsciiEqualNoCase(name, f.name)) {
       piece->field = f.field;
       found = true;
     }
   }
-  if (!found && name.size() == 8 && EqualNoCase(name.substr(0, 6), "custom") &&
+  if (!found && name.size() == 8 && AsciiEqualNoCase(name.substr(0, 6), "custom") &&
       name[6] >= '0' && name[6] <= '1' && name[7] >= '0' && name[7] <= '9') {
     int n = (name[6] - '0') * 10 + (name[7] - '0');
     if (n >= 1 && n <= 16) {

@@ -17,6 +17,26 @@ TEST_F(DocPathTest, DefaultRulesGiveTypeThousandsAndVersionedNames) {
   EXPECT_EQ(File(p), "00001234.003");
 }
 
+// A dataset opened by a relative path still gets absolute Locations: a
+// relative one would name another directory from any other working directory.
+TEST_F(DocPathTest, ARelativeDatasetPathGivesAnAbsoluteLocation) {
+  EngCloseDataset();
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(base_.c_str()), 0);
+  int opened = EngOpenDataset("./ds", nullptr, nullptr, nullptr);
+  unsigned char p[layout::profile::kSize];
+  MakeProfile(p, 1234, "MEMO", "WP", "x");
+  int built = opened == 0 ? EngBuildDocPath(p) : -1;
+  ASSERT_EQ(chdir(cwd), 0);
+  ASSERT_EQ(opened, 0) << EngGetLastError();
+  ASSERT_EQ(built, 0) << EngGetLastError();
+  char root[256];
+  ASSERT_EQ(EngGetSetting("storage_root", root, sizeof root), 0);
+  ASSERT_NE(root[0], '/');  // the default root lies in the dataset directory
+  EXPECT_EQ(Location(p), dir_ + "/" + root + "/MEMO/1/");
+}
+
 TEST_F(DocPathTest, RulesComeFromTheSettings) {
   ASSERT_EQ(EngSetSetting("location_rule", "{author}/{docnum/100:02}"), 0);
   ASSERT_EQ(EngSetSetting("file_rule", "D{docnum}.V{version}"), 0);

@@ -3,11 +3,25 @@
 //
 // Write groups: the first write operation opens a transaction (BEGIN
 // IMMEDIATE, so that two processes wait for each other instead of failing);
-// each operation is a savepoint inside it. The group commits after
+// a later operation of the group that writes more than one statement is a
+// savepoint inside it. The first needs none (undoing it is undoing the
+// transaction, so an operation in "operation" mode never has one), nor does
+// an operation of one statement, which SQLite undoes itself when it fails;
+// activity records are held until the group commits (FlushActivity), so a
+// profile insert or rewrite is one statement. The group commits after
 // max_writes operations, on EngCommit, at close and at exit, and a timer
 // thread commits it once it is max_ms old while the program does something
 // else. A process killed at any instant leaves the last committed group:
 // never half an operation.
+//
+// Reads: outside a write group the reads share one read transaction
+// (deferred BEGIN), so that SQLite takes its file lock once rather than for
+// every statement. It ends before the next write (which then begins its own
+// transaction and compares the stored record there, so a change made by
+// another process meanwhile is still seen), on EngCommit (the console's wait
+// hook: no snapshot is held while the program waits for the user), at close,
+// and once it is max_ms old (checked at every call and by the timer), so a
+// long walk never keeps others' changes out of sight for longer than that.
 #include "qlwin/engine.h"
 
 #include <pthread.h>
@@ -75,37 +89,76 @@ void RunHook() {
   if (g_hook != nullptr) g_hook(g_hook_ctx);
 }
 
+// Forgets the open group after its transaction was rolled back (by us or
+// by SQLite itself after an I/O error).
+void DropGroup(Engine* e) {
+  e->in_group = false;
+  e->group_writes = 0;
+  e->after_commit.clear();
+  e->pending_activity.clear();
+  e->counter_seen = -1;
+}
+
+// Rolls the open group back.
+void RollbackGroup(Engine* e) {
+  ResetLiveStatements();
+  if (!sqlite3_get_autocommit(e->db)) ExecSql("ROLLBACK");
+  DropGroup(e);
+}
+
+// Ends the read transaction, if one is open.
+void EndRead(Engine* e) {
+  if (!e->in_read) return;
+  ResetLiveStatements();
+  e->in_read = false;
+  if (sqlite3_get_autocommit(e->db)) return;
+  if (ExecSql("COMMIT") != SQLITE_DONE) ExecSql("ROLLBACK");
+}
+
+// Opens the read transaction that the reads of this and the following calls
+// share, unless a write group or a read transaction is open. A deferred
+// BEGIN takes no lock until the first read.
+void BeginRead(Engine* e) {
+  if (e->in_group || e->in_read || !sqlite3_get_autocommit(e->db)) return;
+  if (ExecSql("BEGIN") != SQLITE_DONE) return;  // the reads then run one by one
+  e->in_read = true;
+  e->read_start = std::chrono::steady_clock::now();
+}
+
 // Commits the open group. Runs the after-commit actions; the commit hook
 // is the caller's business. 0 or -1.
 int CommitGroup(Engine* e) {
-  if (!e->in_group) return 0;
+  // Never in the middle of an operation (a hook calling EngCommit).
+  if (!e->in_group || e->depth > 0) return 0;
   ResetLiveStatements();
+  if (FlushActivity() != 0) return -1;
   int rc = ExecSql("COMMIT");
   if (rc != SQLITE_DONE) {
     int r = StoreSqlFail(rc, "commit");
     // A failed COMMIT leaves the transaction open: roll it back so that the
     // connection is usable and nothing half-done stays.
-    ExecSql("ROLLBACK");
-    e->in_group = false;
-    e->group_writes = 0;
-    e->after_commit.clear();
-    e->counter_seen = -1;
+    RollbackGroup(e);
     return r;
   }
+  // counter_seen stays: what the group wrote is now stored for good.
   e->in_group = false;
   e->group_writes = 0;
-  e->counter_seen = -1;
   std::vector<std::function<void()>> actions;
   actions.swap(e->after_commit);
   for (auto& fn : actions) fn();
   return 0;
 }
 
+bool TooOld(std::chrono::steady_clock::time_point start, int max_ms) {
+  return std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(max_ms);
+}
+
 bool GroupTooOld(const Engine* e) {
   if (!e->in_group || e->depth > 0 || e->batch) return false;
-  auto age = std::chrono::steady_clock::now() - e->group_start;
-  return age >= std::chrono::milliseconds(e->max_ms);
+  return TooOld(e->group_start, e->max_ms);
 }
+
+bool ReadTooOld(const Engine* e) { return e->in_read && TooOld(e->read_start, e->max_ms); }
 
 void TimerLoop() {
   for (;;) {
@@ -118,6 +171,8 @@ void TimerLoop() {
     if (!g_mu.try_lock()) continue;
     if (g_engine != nullptr && GroupTooOld(g_engine)) {
       if (CommitGroup(g_engine) == 0) g_hook_pending = true;
+    } else if (g_engine != nullptr && ReadTooOld(g_engine)) {
+      EndRead(g_engine);
     }
     g_mu.unlock();
   }
@@ -201,19 +256,22 @@ int ApplySettings(Engine* e) {
 
 int CloseEngine(bool run_hook) {
   Engine* e = g_engine;
+  EndRead(e);
   // An operation interrupted by exit() is undone, never committed half.
   if (e->depth > 0) {
-    ExecSql("ROLLBACK TO op");
-    ExecSql("RELEASE op");
+    if (e->op_undo == Engine::Undo::kSavepoint) {
+      ExecSql("ROLLBACK TO op");
+      ExecSql("RELEASE op");
+      e->pending_activity.resize(e->activity_mark);
+    } else {
+      // Without a savepoint the operation goes with its group, as if the
+      // process had been killed.
+      RollbackGroup(e);
+    }
     e->depth = 0;
   }
   // A batch that was not ended is not wanted.
-  if (e->batch && e->in_group) {
-    ResetLiveStatements();
-    ExecSql("ROLLBACK");
-    e->in_group = false;
-    e->after_commit.clear();
-  }
+  if (e->batch && e->in_group) RollbackGroup(e);
   e->batch = false;
   int rc = CommitGroup(e);
   // Give back the comment edit locks this process still holds.
@@ -254,21 +312,34 @@ bool FileExists(const std::string& path) {
 
 Engine* TheEngine() { return g_engine; }
 
-ApiCall::ApiCall() {
+ApiCall::ApiCall(bool keep_error) : keep_error_(keep_error) {
   g_mu.lock();
-  StoreClearError();
+  if (keep_error_) {
+    saved_error_ = EngGetLastError();
+    saved_errno_ = errno;
+  } else {
+    StoreClearError();
+  }
   if (g_hook_pending) RunHook();
+  // Calls that keep the last error read nothing from the dataset.
+  if (g_engine != nullptr && !keep_error_) BeginRead(g_engine);
 }
 
 ApiCall::~ApiCall() {
   Engine* e = g_engine;
-  if (e != nullptr && GroupTooOld(e)) {
+  if (e != nullptr && (GroupTooOld(e) || ReadTooOld(e))) {
     int saved = EngGetLastError();
     int saved_errno = errno;
-    if (CommitGroup(e) == 0) RunHook();
+    if (e->in_group) {
+      if (CommitGroup(e) == 0) RunHook();
+    } else {
+      EndRead(e);
+    }
     StoreFail(saved);
     errno = saved_errno;
   }
+  // A call that keeps the last error and did not fail itself leaves errno too.
+  if (keep_error_ && EngGetLastError() == saved_error_) errno = saved_errno_;
   g_mu.unlock();
 }
 
@@ -306,18 +377,19 @@ std::string StoreStorageRoot() {
   return dir + root;
 }
 
-sqlite3_stmt* Stmt(const std::string& sql) {
+sqlite3_stmt* Stmt(std::string_view sql) {
   Engine* e = g_engine;
   auto it = e->cache.find(sql);
   if (it != e->cache.end()) return it->second;
   sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v3(e->db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+  if (sqlite3_prepare_v3(e->db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                         &s, nullptr) !=
       SQLITE_OK) {
     // Every statement is our own text; a failure here is a damaged or
     // foreign database. The caller sees SQLITE_MISUSE from the null statement.
     return nullptr;
   }
-  e->cache.emplace(sql, s);
+  e->cache.emplace(std::string(sql), s);
   return s;
 }
 
@@ -347,13 +419,17 @@ void BindKey(sqlite3_stmt* s, int index, const KeyDef& k, const std::string& byt
     sqlite3_bind_blob(s, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
 }
 
-int StoreWriteBegin() {
+namespace {
+
+int WriteBegin(bool single) {
   Engine* e = g_engine;
   if (e == nullptr) return StoreFail(kEngFileNotOpen);
   if (e->depth > 0) {
     ++e->depth;
     return 0;
   }
+  // The write's transaction sees the latest data, not the read snapshot.
+  EndRead(e);
   ResetLiveStatements();
   if (!e->in_group) {
     int rc = ExecSql("BEGIN IMMEDIATE");
@@ -361,35 +437,73 @@ int StoreWriteBegin() {
     e->in_group = true;
     e->group_writes = 0;
     e->group_start = std::chrono::steady_clock::now();
-    e->counter_seen = -1;
+    e->op_undo = Engine::Undo::kWholeGroup;  // nothing else in the group yet
+  } else if (single) {
+    e->op_undo = Engine::Undo::kNothing;
+  } else {
+    int rc = ExecSql("SAVEPOINT op");
+    if (rc != SQLITE_DONE) return StoreSqlFail(rc, "savepoint");
+    e->op_undo = Engine::Undo::kSavepoint;
   }
-  int rc = ExecSql("SAVEPOINT op");
-  if (rc != SQLITE_DONE) return StoreSqlFail(rc, "savepoint");
+  e->activity_mark = e->pending_activity.size();
   e->depth = 1;
   return 0;
 }
+
+}  // namespace
+
+int FlushActivity() {
+  Engine* e = g_engine;
+  if (e == nullptr || e->pending_activity.empty() || e->depth > 0) return 0;
+  if (InsertHeldActivity() == 0) return 0;
+  int saved = EngGetLastError();
+  RollbackGroup(e);
+  return StoreFail(saved);
+}
+
+int StoreWriteBegin() { return WriteBegin(false); }
+int StoreWriteBeginSingle() { return WriteBegin(true); }
 
 int StoreWriteEnd(int rc) {
   Engine* e = g_engine;
   if (e == nullptr || e->depth == 0) return rc;
   if (--e->depth > 0) return rc;
   ResetLiveStatements();
+  bool savepoint = e->op_undo == Engine::Undo::kSavepoint;
   if (rc == 0) {
-    int r = ExecSql("RELEASE op");
+    int r = savepoint ? ExecSql("RELEASE op") : SQLITE_DONE;
     if (r != SQLITE_DONE) {
       rc = StoreSqlFail(r, "release");
       ExecSql("ROLLBACK TO op");
       ExecSql("RELEASE op");
+      e->pending_activity.resize(e->activity_mark);
+      e->counter_seen = -1;
     } else {
       ++e->group_writes;
     }
   } else {
     int saved = EngGetLastError();
-    ExecSql("ROLLBACK TO op");
-    ExecSql("RELEASE op");
-    e->counter_seen = -1;
+    if (savepoint) {
+      ExecSql("ROLLBACK TO op");
+      ExecSql("RELEASE op");
+    }
+    if (e->op_undo == Engine::Undo::kWholeGroup) {
+      RollbackGroup(e);
+    } else {
+      e->pending_activity.resize(e->activity_mark);
+      e->counter_seen = -1;
+    }
     StoreFail(saved);
   }
+  // After an I/O error SQLite may have rolled back the whole transaction:
+  // the group's earlier operations are gone too, which the caller must hear.
+  if (e->in_group && sqlite3_get_autocommit(e->db)) {
+    DropGroup(e);
+    if (rc == 0)
+      rc = StoreFail(kEngOwnText, "The dataset undid the open write group after an error; "
+                                  "its writes since the last commit are lost.");
+  }
+  if (!e->in_group) return rc;
   if (!e->batch && (e->per_operation || e->group_writes >= e->max_writes)) {
     int saved = EngGetLastError();
     int c = CommitGroup(e);
@@ -507,6 +621,7 @@ int EngCommit() {
     return StoreFail(kEngFileNotOpen);
   }
   if (g_engine->batch) return 0;  // the batch commits as a whole in EngEndBatch
+  EndRead(g_engine);  // before a wait for the user: no snapshot stays held
   int rc = CommitGroup(g_engine);
   if (rc != 0) return rc;
   RunHook();
@@ -536,12 +651,7 @@ int EngEndBatch(int commit) {
   if (commit) {
     if (CommitGroup(e) != 0) return -1;
   } else if (e->in_group) {
-    ResetLiveStatements();
-    ExecSql("ROLLBACK");
-    e->in_group = false;
-    e->group_writes = 0;
-    e->after_commit.clear();
-    e->counter_seen = -1;
+    RollbackGroup(e);
   }
   RunHook();
   return 0;
@@ -610,7 +720,7 @@ int EngSetSetting(const char* name, const char* value) {
   std::string why;
   if (!StorageCheckSetting(n, v, &why)) return StoreFail(kEngInvalidParam, why);
 #endif
-  if (StoreWriteBegin() != 0) return -1;
+  if (StoreWriteBeginSingle() != 0) return -1;  // one INSERT ... ON CONFLICT
   sqlite3_stmt* s = Stmt("INSERT INTO settings(name, value) VALUES (?1, ?2) "
                          "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
   sqlite3_bind_text(s, 1, n.c_str(), -1, SQLITE_TRANSIENT);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -54,7 +55,18 @@ struct Engine {
   // Write groups.
   bool in_group = false;
   int depth = 0;             // nesting of StoreWriteBegin
-  bool op_savepoint = false; // the running operation has a savepoint (the group held earlier ones)
+  // How the running operation is undone when it fails.
+  enum class Undo {
+    kSavepoint,   // ROLLBACK TO its savepoint (the group holds earlier operations)
+    kWholeGroup,  // the group's first operation: ROLLBACK of the transaction
+    kNothing,     // one statement, which SQLite undoes itself when it fails
+  };
+  Undo op_undo = Undo::kWholeGroup;
+  // Activity records of the open group not yet inserted (48 bytes each, in
+  // written order): inserted in one go before the group commits, and before
+  // anything reads table 21. They are part of the group: lost with it.
+  std::vector<unsigned char> pending_activity;
+  size_t activity_mark = 0;  // its size when the running operation began
   int group_writes = 0;
   std::chrono::steady_clock::time_point group_start;
   int max_writes = 1000;
@@ -67,8 +79,12 @@ struct Engine {
   // write, EngCommit, close, or until it is group_ms old.
   bool in_read = false;
   std::chrono::steady_clock::time_point read_start;
-  // Statements.
-  std::unordered_map<std::string, sqlite3_stmt*> cache;
+  // Statements by their text (looked up without building a string).
+  struct SqlHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+  };
+  std::unordered_map<std::string, sqlite3_stmt*, SqlHash, std::equal_to<>> cache;
   TableState tables[22];
   // A value the docnumber counter is known to have reached (it only grows,
   // so this stays true after commits; forgotten when a write rolls back).
@@ -102,7 +118,7 @@ class ApiCall {
 int RequireOpen();
 
 // A cached prepared statement for sql (reset, bindings cleared).
-sqlite3_stmt* Stmt(const std::string& sql);
+sqlite3_stmt* Stmt(std::string_view sql);
 // Runs a statement without result rows; SQLITE_DONE or the error.
 int ExecSql(const char* sql);
 // Resets every walk statement that is still stepping (before any write or
@@ -115,8 +131,20 @@ std::string NativePath(const char* internal);
 // Binds a key value: an INTEGER for integer keys, else a BLOB.
 void BindKey(sqlite3_stmt* s, int index, const KeyDef& k, const std::string& bytes);
 
-// Activity record for doc: text, version number. Inside a write operation.
+// Activity record for doc: text, version number, the opening user, now.
+// Inside a write operation; held with the group until FlushActivity.
 int WriteActivity(uint32_t doc, const char* text, uint16_t version);
+// Inserts the held activity records (outside any operation, inside the open
+// group). 0, or -1 after the group was rolled back: its operations cannot be
+// kept without their activity. Inside an operation the records stay held
+// (inserting them there would make them part of that operation's undo).
+int FlushActivity();
+// The inserting part of FlushActivity (records.cc). 0, or -1 at the first failure.
+int InsertHeldActivity();
+// Starts a write operation that writes with exactly one statement (hooks
+// that never fail the operation aside): it needs no savepoint, SQLite undoes
+// a failed statement itself. Otherwise as StoreWriteBegin.
+int StoreWriteBeginSingle();
 // Keeps the document-number counter at least at doc: for a number that
 // leaves the profiles table (a delete, a changed DocNumber), so that it is
 // never drawn again. Numbers in use need no raise: EngNewDocNumber draws

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "lib/engine/layout/activity.h"
 #include "lib/engine/layout/profile.h"
@@ -67,10 +68,13 @@ sqlite3_stmt* KeyStmt(const TableDef& t, const KeyDef& k, Op op) {
 }
 
 // Looks up the table and key of a call. 0, or -1/-3 (-112 without a dataset).
+// A call on table 21 first stores the activity records the group holds, so
+// that it sees them (and an insert comes after them).
 int Resolve(int table, int key, const TableDef** t, const KeyDef** k) {
   if (RequireOpen() != 0) return -1;
   *t = FindTable(table);
   if (*t == nullptr) return StoreFail(kEngInvalidParam);
+  if (table == kTabActivity && FlushActivity() != 0) return -1;
   if (k == nullptr) return 0;
   *k = key == 0 ? &(*t)->keys[0] : FindKey(**t, key);
   if (*k == nullptr) return StoreFail(kEngInvalidParam);
@@ -181,23 +185,27 @@ std::string UpdateSql(const TableDef& t) {
   return std::string("UPDATE ") + t.name + " SET " + sets + " WHERE id = ?" + std::to_string(n);
 }
 
-sqlite3_stmt* TableStmt(sqlite3_stmt** slot, const std::string& sql) {
+// The statement in slot, prepared from sql() the first time (the text is
+// built only then: these run for every record).
+template <class SqlFn>
+sqlite3_stmt* TableStmt(sqlite3_stmt** slot, SqlFn sql) {
   if (*slot == nullptr &&
-      sqlite3_prepare_v3(StoreDb(), sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr) !=
+      sqlite3_prepare_v3(StoreDb(), sql().c_str(), -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr) !=
           SQLITE_OK)
     *slot = nullptr;
   return *slot;
 }
 
 // Binds rec, the row id (for row-id keys) and every key column of a record.
-// Returns the index of the first parameter after them.
+// Returns the index of the first parameter after them. rec must stay as it
+// is until the statement has been stepped and reset.
 int BindRecord(sqlite3_stmt* s, const TableDef& t, const void* rec) {
   const KeyDef& pk = t.keys[0];
   if (pk.rowid)
     sqlite3_bind_int64(s, 1, KeyInteger(EncodeKey(pk, rec)));
   else
     sqlite3_bind_null(s, 1);
-  sqlite3_bind_blob(s, 2, rec, t.size, SQLITE_TRANSIENT);
+  sqlite3_bind_blob(s, 2, rec, t.size, SQLITE_STATIC);
   int n = 3;
   for (int i = 0; i < t.key_count; ++i) {
     if (t.keys[i].rowid) continue;
@@ -209,7 +217,7 @@ int BindRecord(sqlite3_stmt* s, const TableDef& t, const void* rec) {
 // Inserts rec inside a write operation; *rowid receives its row id.
 int InsertRow(const TableDef& t, const void* rec, int64_t* rowid) {
   TableState& ts = TheEngine()->tables[t.number];
-  sqlite3_stmt* s = TableStmt(&ts.insert, InsertSql(t));
+  sqlite3_stmt* s = TableStmt(&ts.insert, [&] { return InsertSql(t); });
   if (s == nullptr) return StoreSqlFail(sqlite3_errcode(StoreDb()), "insert");
   BindRecord(s, t, rec);
   int rc = sqlite3_step(s);
@@ -238,11 +246,10 @@ int FindByPrimary(const TableDef& t, const void* rec, int64_t* id, std::string* 
   return rc == SQLITE_DONE ? 1 : StoreSqlFail(rc, "read");
 }
 
-// The engine's side effects of an insert (activity, counter).
+// The engine's side effect of an insert: the activity record.
 int AfterInsert(int table, const void* rec) {
   if (table == kTabProfile) {
     uint32_t doc = layout::GetU32(rec, layout::profile::kDocNumber);
-    if (RaiseCounter(doc) != 0) return -1;
     return WriteActivity(doc, "Profile added", layout::GetU16(rec, layout::profile::kVersionNumber));
   }
   if (table == kTabVersion) {
@@ -258,15 +265,11 @@ int DoInsert(int table, const void* record, bool side_effects) {
   const TableDef* t;
   if (Resolve(table, 0, &t, nullptr) != 0) return -1;
   if (record == nullptr) return StoreFail(kEngInvalidParam);
-  if (StoreWriteBegin() != 0) return -1;
+  // One INSERT (the activity record is held until the group commits).
+  if (StoreWriteBeginSingle() != 0) return -1;
   int64_t rowid = 0;
   int rc = InsertRow(*t, record, &rowid);
-  if (rc == 0) {
-    if (side_effects)
-      rc = AfterInsert(table, record);
-    else if (table == kTabProfile)
-      rc = RaiseCounter(layout::GetU32(record, layout::profile::kDocNumber));
-  }
+  if (rc == 0 && side_effects) rc = AfterInsert(table, record);
   rc = StoreWriteEnd(rc);
   if (rc != 0) return rc;
   if (side_effects) {
@@ -314,6 +317,7 @@ void FinalizeTableStatements(Engine* e) {
     for (KeyStatements& ks : ts.keys)
       for (sqlite3_stmt* s : {ks.eq, ks.gt, ks.next, ks.prev, ks.last}) sqlite3_finalize(s);
     for (sqlite3_stmt* s : {ts.insert, ts.update, ts.by_id, ts.del}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : ts.rewrite) sqlite3_finalize(s);
     ts = TableState();
   }
 }
@@ -326,8 +330,21 @@ int WriteActivity(uint32_t doc, const char* text, uint16_t version) {
   layout::PutText(rec, a::kUser, StoreUser().c_str());
   layout::PutText(rec, a::kText, text);
   layout::PutU16(rec, a::kVersion, version);
+  std::vector<unsigned char>& held = TheEngine()->pending_activity;
+  held.insert(held.end(), rec, rec + a::kSize);
+  return 0;
+}
+
+int InsertHeldActivity() {
+  Engine* e = TheEngine();
+  const TableDef& t = *FindTable(kTabActivity);
+  std::vector<unsigned char> held;
+  held.swap(e->pending_activity);
+  e->activity_mark = 0;
   int64_t rowid;
-  return InsertRow(*FindTable(kTabActivity), rec, &rowid);
+  for (size_t at = 0; at < held.size(); at += t.size)
+    if (InsertRow(t, held.data() + at, &rowid) != 0) return -1;
+  return 0;
 }
 
 // ---------------------------------------------------------------- public
@@ -411,11 +428,13 @@ int EngDelete(int table) {
   TableState& ts = TheEngine()->tables[table];
   Cursor& c = ts.cursor;
   if (!c.on_record) return StoreFail(kEngNoPrior);
-  if (StoreWriteBegin() != 0) return -1;
+  // A profile takes its comment and versions along; any other record is one DELETE.
+  if ((table == kTabProfile ? StoreWriteBegin() : StoreWriteBeginSingle()) != 0) return -1;
   // Only the record as it was read: a record another process changed since
   // is not deleted blind.
-  sqlite3_stmt* s = TableStmt(&ts.del, std::string("DELETE FROM ") + t->name +
-                                           " WHERE id = ?1 AND rec = ?2");
+  sqlite3_stmt* s = TableStmt(&ts.del, [&] {
+    return std::string("DELETE FROM ") + t->name + " WHERE id = ?1 AND rec = ?2";
+  });
   int rc = 0;
   if (s == nullptr) {
     rc = StoreSqlFail(sqlite3_errcode(StoreDb()), "delete");
@@ -427,7 +446,9 @@ int EngDelete(int table) {
     if (r != SQLITE_DONE) {
       rc = StoreSqlFail(r, "delete");
     } else if (sqlite3_changes(StoreDb()) == 0) {
-      sqlite3_stmt* q = TableStmt(&ts.by_id, std::string("SELECT 1 FROM ") + t->name + " WHERE id = ?1");
+      sqlite3_stmt* q = TableStmt(&ts.by_id, [&] {
+        return std::string("SELECT 1 FROM ") + t->name + " WHERE id = ?1";
+      });
       sqlite3_bind_int64(q, 1, c.rowid);
       bool exists = sqlite3_step(q) == SQLITE_ROW;
       sqlite3_reset(q);
@@ -455,6 +476,8 @@ int EngDelete(int table) {
       sqlite3_reset(m);
       if (r != SQLITE_DONE) rc = StoreSqlFail(r, "delete");
     }
+    // The number is never drawn again for a new document (its activity stays).
+    if (rc == 0) rc = RaiseCounter(doc);
     if (rc == 0)
       rc = WriteActivity(doc, "Profile deleted", layout::GetU16(rec, layout::profile::kVersionNumber));
     if (rc == 0) TheEngine()->my_locks.erase(doc);
@@ -466,6 +489,96 @@ int EngDelete(int table) {
 
 namespace {
 
+// QL_update's statement for a set of changing keys (bit i: keys[i]): the
+// stored record is compared and rewritten in one step, inside the write
+// transaction, so a record that another process changed since it was read
+// is never overwritten. Only the key columns that change are written (an
+// unchanged index entry is not touched).
+//   UPDATE t SET rec = ?1 [, id = ?2] [, kN = ?n ...]
+//   WHERE <primary key column> = ?p AND rec = ?r RETURNING id
+std::string RewriteSql(const TableDef& t, unsigned changing) {
+  std::string sql = std::string("UPDATE ") + t.name + " SET rec = ?1";
+  int n = 2;
+  for (int i = 0; i < t.key_count; ++i)
+    if (changing & (1u << i))
+      sql += std::string(", ") + t.keys[i].column + " = ?" + std::to_string(n++);
+  sql += std::string(" WHERE ") + t.keys[0].column + " = ?" + std::to_string(n) + " AND rec = ?" +
+         std::to_string(n + 1) + " RETURNING id";
+  return sql;
+}
+
+// Why a rewrite of asRead found nothing to rewrite: -1/-101 when the record
+// is gone, -1/-110 when it is there but differs from asRead.
+int WhyNotRewritten(const TableDef& t, const void* asRead) {
+  int64_t id = 0;
+  std::string stored;
+  int rc = FindByPrimary(t, asRead, &id, &stored);
+  if (rc < 0) return rc;
+  return StoreFail(rc == 1 ? kEngNotFound : kEngChangedByOther);
+}
+
+// The engine's side of a rewritten profile: the counter when its number
+// changed, the activity record (not for raw rewrites), the storage hook.
+int AfterRewrite(const void* asRead, const void* changed, bool raw) {
+  namespace p = layout::profile;
+  uint32_t doc = layout::GetU32(changed, p::kDocNumber);
+  if (asRead != nullptr) {
+    uint32_t old = layout::GetU32(asRead, p::kDocNumber);
+    if (old != doc && RaiseCounter(old) != 0) return -1;
+  }
+  if (!raw && WriteActivity(doc, "Profile changed", layout::GetU16(changed, p::kVersionNumber)) != 0)
+    return -1;
+#ifdef QL_STORAGE_HOOKS
+  StorageOnProfileChanged(doc);
+#endif
+  return 0;
+}
+
+// QL_update: compare-and-write of asRead -> changed. *id receives the row id.
+int Rewrite(const TableDef& t, const void* asRead, const void* changed, int64_t* id) {
+  unsigned changing = 0;
+  std::string keys[2], old_pk = EncodeKey(t.keys[0], asRead);
+  for (int i = 0; i < t.key_count; ++i) {
+    keys[i] = EncodeKey(t.keys[i], changed);
+    if (keys[i] != (i == 0 ? old_pk : EncodeKey(t.keys[i], asRead))) changing |= 1u << i;
+  }
+  TableState& ts = TheEngine()->tables[t.number];
+  sqlite3_stmt* s = TableStmt(&ts.rewrite[changing], [&] { return RewriteSql(t, changing); });
+  if (s == nullptr) return StoreSqlFail(sqlite3_errcode(StoreDb()), "update");
+  sqlite3_bind_blob(s, 1, changed, t.size, SQLITE_STATIC);
+  int n = 2;
+  for (int i = 0; i < t.key_count; ++i)
+    if (changing & (1u << i)) BindKey(s, n++, t.keys[i], keys[i]);
+  BindKey(s, n, t.keys[0], old_pk);
+  sqlite3_bind_blob(s, n + 1, asRead, t.size, SQLITE_STATIC);
+  int r = sqlite3_step(s);
+  bool rewritten = r == SQLITE_ROW;
+  if (rewritten) {
+    *id = sqlite3_column_int64(s, 0);
+    r = sqlite3_step(s);
+  }
+  sqlite3_reset(s);
+  if (r != SQLITE_DONE) return StoreSqlFail(r, "update");
+  return rewritten ? 0 : WhyNotRewritten(t, asRead);
+}
+
+// EngRawUpdate: replaces the record with changed's primary key, every key
+// column written. *id receives the row id.
+int RawRewrite(const TableDef& t, const void* changed, int64_t* id) {
+  std::string stored;
+  int rc = FindByPrimary(t, changed, id, &stored);
+  if (rc != 0) return rc == 1 ? StoreFail(kEngNotFound) : rc;
+  TableState& ts = TheEngine()->tables[t.number];
+  sqlite3_stmt* s = TableStmt(&ts.update, [&] { return UpdateSql(t); });
+  if (s == nullptr) return StoreSqlFail(sqlite3_errcode(StoreDb()), "update");
+  int n = BindRecord(s, t, changed);
+  if (!t.keys[0].rowid) sqlite3_bind_int64(s, 1, *id);
+  sqlite3_bind_int64(s, n, *id);
+  int r = sqlite3_step(s);
+  sqlite3_reset(s);
+  return r == SQLITE_DONE ? 0 : StoreSqlFail(r, "update");
+}
+
 // QL_update and EngRawUpdate: asRead null = replace without comparing and
 // without an activity record.
 int DoUpdate(int table, const void* asRead, const void* changed) {
@@ -473,44 +586,23 @@ int DoUpdate(int table, const void* asRead, const void* changed) {
   if (Resolve(table, 0, &t, nullptr) != 0) return -1;
   if (changed == nullptr) return StoreFail(kEngInvalidParam);
   bool raw = asRead == nullptr;
-  if (StoreWriteBegin() != 0) return -1;
+  // One UPDATE, unless a profile's number changes (the old number then
+  // raises the counter as well).
+  namespace p = layout::profile;
+  bool single = table != kTabProfile || raw ||
+                layout::GetU32(asRead, p::kDocNumber) == layout::GetU32(changed, p::kDocNumber);
+  if ((single ? StoreWriteBeginSingle() : StoreWriteBegin()) != 0) return -1;
   int64_t id = 0;
-  std::string stored;
-  int rc = FindByPrimary(*t, raw ? changed : asRead, &id, &stored);
-  if (rc == 1) {
-    rc = StoreFail(kEngNotFound);
-  } else if (rc == 0) {
-    if (!raw && (stored.size() != static_cast<size_t>(t->size) ||
-                 std::memcmp(stored.data(), asRead, t->size) != 0)) {
-      rc = StoreFail(kEngChangedByOther);
-    } else {
-      TableState& ts = TheEngine()->tables[table];
-      sqlite3_stmt* s = TableStmt(&ts.update, UpdateSql(*t));
-      if (s == nullptr) {
-        rc = StoreSqlFail(sqlite3_errcode(StoreDb()), "update");
-      } else {
-        int n = BindRecord(s, *t, changed);
-        if (!t->keys[0].rowid) sqlite3_bind_int64(s, 1, id);
-        sqlite3_bind_int64(s, n, id);
-        int r = sqlite3_step(s);
-        sqlite3_reset(s);
-        if (r != SQLITE_DONE) rc = StoreSqlFail(r, "update");
-      }
-      if (rc == 0 && table == kTabProfile) {
-        uint32_t doc = layout::GetU32(changed, layout::profile::kDocNumber);
-        rc = RaiseCounter(doc);
-        if (rc == 0 && !raw)
-          rc = WriteActivity(doc, "Profile changed",
-                             layout::GetU16(changed, layout::profile::kVersionNumber));
-#ifdef QL_STORAGE_HOOKS
-        if (rc == 0) StorageOnProfileChanged(doc);
-#endif
-      }
-      if (rc == 0) {
-        // A later EngDelete of the record last read sees it as rewritten.
-        Cursor& c = ts.cursor;
-        if (c.on_record && c.rowid == id) c.rec.assign(static_cast<const char*>(changed), t->size);
-      }
+  int rc = raw ? RawRewrite(*t, changed, &id) : Rewrite(*t, asRead, changed, &id);
+  if (rc == 0 && table == kTabProfile) rc = AfterRewrite(asRead, changed, raw);
+  if (rc == 0) {
+    // A later EngDelete of the record last read sees it as rewritten (its
+    // row id follows a changed row-id key); the cursor's place stays.
+    Cursor& c = TheEngine()->tables[table].cursor;
+    int64_t old_id = t->keys[0].rowid ? KeyInteger(EncodeKey(t->keys[0], raw ? changed : asRead)) : id;
+    if (c.on_record && c.rowid == old_id) {
+      c.rec.assign(static_cast<const char*>(changed), t->size);
+      c.rowid = id;
     }
   }
   return StoreWriteEnd(rc);

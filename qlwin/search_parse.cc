@@ -17,17 +17,6 @@ struct Token {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // An FTS5 string: the text between double quotes, inner quotes doubled.
 std::string QuoteFts(std::string_view internal_text) {
   std::string utf8 = Cp1252ToUtf8(internal_text);
@@ -185,9 +174,9 @@ class Parser {
     std::string_view word = s_.substr(start, pos_ - start);
     size_t colon = word.find(':');
     if (colon == std::string_view::npos) {
-      if (EqualNoCase(word, "and")) tok_.kind = Tok::And;
-      else if (EqualNoCase(word, "or")) tok_.kind = Tok::Or;
-      else if (EqualNoCase(word, "not")) tok_.kind = Tok::Not;
+      if (AsciiEqualNoCase(word, "and")) tok_.kind = Tok::And;
+      else if (AsciiEqualNoCase(word, "or")) tok_.kind = Tok::Or;
+      else if (AsciiEqualNoCase(word, "not")) tok_.kind = Tok::Not;
       if (tok_.kind != Tok::End) {
         tok_.shown = std::string(word);
         return true;
@@ -198,7 +187,7 @@ class Parser {
     std::string_view value = word.substr(colon + 1);
     std::string_view column;
     for (const TextColumn& tc : kTextColumns)
-      if (!field.empty() && EqualNoCase(field, tc.field)) column = tc.column;
+      if (!field.empty() && AsciiEqualNoCase(field, tc.field)) column = tc.column;
     if (column.empty()) {
       error_ = "unknown field \"" + std::string(field) + "\" in \"" + std::string(word) + "\"";
       return false;

@@ -11,3 +11,7 @@ std::string Cp1252ToUtf8(std::string_view s);
 
 // True when s is well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view s);
+
+// True when a and b are equal but for the case of ASCII letters (field
+// names of path rules, operators and field names of search strings).
+bool AsciiEqualNoCase(std::string_view a, std::string_view b);

@@ -98,7 +98,7 @@ void DropStrings() {
 }
 
 int EngGetString(int number, char* buffer, int size) {
-  ApiCall call;
+  ApiCall call(true);  // keeps the last error (see engine.h)
   int frc;
   if (FaultCheck("EngGetString", &frc)) return frc;
   if (buffer == nullptr || size <= 0) return StoreFail(kEngInvalidParam);

@@ -8,14 +8,14 @@
 #include "qlwin/store.h"
 
 int EngConvertText(int direction, char* text, size_t size) {
-  ApiCall call;
+  ApiCall call(true);  // keeps the last error (see engine.h)
   int frc;
   if (FaultCheck("EngConvertText", &frc)) return frc;
   return ConvertInPlace(direction, text, size);
 }
 
 int EngNormalizeKey(char* code) {
-  ApiCall call;
+  ApiCall call(true);  // keeps the last error (see engine.h)
   int frc;
   if (FaultCheck("EngNormalizeKey", &frc)) return frc;
   if (code == nullptr) return StoreFail(kEngInvalidParam);

@@ -7,6 +7,7 @@ BUILD=${1:-build}
 HERE=$(cd "$(dirname "$0")" && pwd)
 BIN=$(cd "$BUILD/bin" && pwd)
 D=${QL_DEMO_DIR:-$(cd "$BUILD" && pwd)/demo}   # QL_DEMO_DIR: the tests' scratch copy
+case $D in /*) ;; *) D="$(pwd)/$D" ;; esac   # the loads below run in this directory
 QL="$BIN/QLAdmin"
 
 echo "Quillon batch utilities built in $BUILD/bin:"

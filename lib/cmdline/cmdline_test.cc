@@ -12,23 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "lib/console/console_test_support.h"
+
 namespace {
 
 const bool kPlain = [] { return setenv("QL_CONSOLE", "plain", 1) == 0; }();
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/ql-cmdline-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::system(("rm -rf " + path_).c_str()); }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using qltest::TempDir;
 
 std::vector<std::string> g_calls;
 void Record(const char* value) { g_calls.push_back(value); }
@@ -133,8 +123,7 @@ TEST(ParseSwitches, AbsolutePathIsPositionalWhenItsDirectoryExists) {
   EXPECT_STREQ(u.log, file.c_str());
   EXPECT_EXIT(
       {
-        dup2(2, 1);
-        SetMayShow();
+        qltest::ScreenOnStderr();
         Table v;
         v.Parse({deeper});
       },
@@ -153,8 +142,7 @@ class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
 TEST_P(UsageErrors, MessageAndExitCode1) {
   EXPECT_EXIT(
       {
-        dup2(2, 1);
-        SetMayShow();
+        qltest::ScreenOnStderr();
         SetUsageRoutine([] { PrintMsg("usage text\n"); });
         Table t;
         t.defs.insert(t.defs.end() - 1, {"req", nullptr, 0, nullptr, nullptr, SW_REQUIRED});
@@ -248,10 +236,9 @@ TEST(ExpandArgsDeath, LimitsAndMissingFile) {
     for (int i = 0; i < 11; ++i) f << std::string(99, 'x') << "\n";  // 11 * 100 > 1024
   }
   auto run = [](std::vector<std::string> args) {
-    dup2(2, 1);
-    SetMayShow();
+    qltest::ScreenOnStderr();
     Expand(std::move(args));
-    std::exit(0);
+    ExitProgram(0);  // the exit handlers remove the child's scratch directory
   };
   // 97 words + argument 0 = 98 entries: still fine.
   EXPECT_EXIT(run({"^" + dir / "many.rsp"}), ::testing::ExitedWithCode(0), "");
@@ -261,13 +248,13 @@ TEST(ExpandArgsDeath, LimitsAndMissingFile) {
               "Too many arguments");
   EXPECT_EXIT(run({"^" + dir / "large.rsp"}), ::testing::ExitedWithCode(kExitNoFile),
               "^ERROR: Command line too complex!  Arguments too large.\n$");
+  // The child makes its own scratch directory: only the name's end is known.
   EXPECT_EXIT(run({"^" + dir / "x.rsp"}), ::testing::ExitedWithCode(kExitNoFile),
-              "^Cannot open the response file: " + dir / "x.rsp" + "\n$");
+              "^Cannot open the response file: /tmp/ql-test-[^/]+/x.rsp\n$");
 }
 
 void RunWithOnePositional() {
-  dup2(2, 1);
-  SetMayShow();
+  qltest::ScreenOnStderr();
   char arg0[] = "/opt/ql/bin/QLChgPro.exe", one[] = "1";
   char* argv[] = {arg0, one, nullptr};
   ProcessArgs(2, argv, nullptr, 2, ProgramName(), nullptr, nullptr,

@@ -18,6 +18,8 @@ struct FileStream : Stream {
   std::string name;
   bool held = false;
   std::string held_text;
+  StreamGate gate = nullptr;  // asked before text is held; nullptr: always hold
+  void* gate_ctx = nullptr;
 };
 
 // Writes to the screen (PrintMsg("%s", text)); defined with the output routines.

@@ -281,6 +281,7 @@ struct InsFault {
   bool stored;
   const char* message;
 };
+void PrintTo(const InsFault& c, std::ostream* os) { *os << c.fault; }
 
 class InsProFaultTest : public DocfilesTest, public ::testing::WithParamInterface<InsFault> {};
 

@@ -26,6 +26,13 @@ struct IndexCase {
   After after;
 };
 
+// Rows print as what they set up, so that test names read as the row (and
+// stay the same from build to build).
+void PrintTo(const IndexCase& c, std::ostream* os) {
+  *os << "mode" << c.mode << "-" << c.status << "-" << c.type << "-" << c.application
+      << (c.before != 0 ? "-queued" : "-unqueued");
+}
+
 class UpdIndexTest : public DocfilesTest, public ::testing::WithParamInterface<IndexCase> {
  protected:
   // A stored profile whose name holds a word only it has.

@@ -189,6 +189,7 @@ struct MoveFault {
   bool moved;
   const char* message;
 };
+void PrintTo(const MoveFault& c, std::ostream* os) { *os << c.fault; }
 
 class UpdProFaultTest : public UpdProTest, public ::testing::WithParamInterface<MoveFault> {};
 
@@ -300,6 +301,7 @@ struct FileFault {
   const char* fault;
   const char* message;
 };
+void PrintTo(const FileFault& c, std::ostream* os) { *os << c.fault; }
 class UpdProFileFaultTest : public UpdProFileTest,
                             public ::testing::WithParamInterface<FileFault> {};
 

@@ -173,4 +173,9 @@ inline void MakeDataset(const ScratchDir& dir) {
   EngCloseDataset();
 }
 
+// Opens the dataset made by MakeDataset(dir) without a user; the engine's result.
+inline int OpenMadeDataset(const ScratchDir& dir) {
+  return EngOpenDataset((dir / "ds").c_str(), (dir / "QUILLON.CTX").c_str(), nullptr, nullptr);
+}
+
 }  // namespace conntest

@@ -89,20 +89,11 @@ int FindOnPath(char* out, const char* name) {
     std::string here = Join(cwd, name);
     if (FileExists(here.c_str()) && CopyPath(out, here)) return kDone;
   }
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return kFailed;
-  std::string dirs(path);
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
+  for (const std::string& dir : PathEntries()) {
     // An empty PATH entry means the current directory, looked at already.
-    if (!dir.empty()) {
-      std::string candidate = Join(dir, name);
-      if (FileExists(candidate.c_str()) && CopyPath(out, candidate)) return kDone;
-    }
-    start = end + 1;
+    if (dir.empty()) continue;
+    std::string candidate = Join(dir, name);
+    if (FileExists(candidate.c_str()) && CopyPath(out, candidate)) return kDone;
   }
   out[0] = '\0';
   return kFailed;

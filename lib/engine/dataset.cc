@@ -53,25 +53,20 @@ void ConnectDataset(const char* program_path, char* data_path, char* strings_pat
 int OpenDataset(const char* data_path, bool* open_indicator, const char* strings_path,
                 const char* personal_strings_path, const char* user_name, int how,
                 Stream* stream) {
-  // The native forms for the report are made first: a conversion after the
-  // failed open would be an engine call between it and ReportEngError.
-  const char* native_data = NativeCopy(data_path);
-  const char* native_strings = NativeCopy(strings_path);
-  const char* native_personal = NativeCopy(personal_strings_path);
-  const char* native_user = NativeCopy(user_name);
   errno = 0;
   int rc = EngOpenDataset(data_path, strings_path, personal_strings_path, user_name);
   if (rc == 0) {
     if (open_indicator != nullptr) *open_indicator = true;
     return kDone;
   }
-  LogMsg(stream, "ERROR: trying to open dataset %s", native_data);
-  LogMsg(stream, "       QL string file was %s.", native_strings);
+  // The conversions leave the engine's last error for ReportEngError.
+  LogMsg(stream, "ERROR: trying to open dataset %s", NativeCopy(data_path));
+  LogMsg(stream, "       QL string file was %s.", NativeCopy(strings_path));
   if (personal_strings_path != nullptr) {
-    LogMsg(stream, "       Personal string file was %s.", native_personal);
+    LogMsg(stream, "       Personal string file was %s.", NativeCopy(personal_strings_path));
   }
   if (user_name != nullptr && user_name[0] != '\0') {
-    LogMsg(stream, "       User name was %s.", native_user);
+    LogMsg(stream, "       User name was %s.", NativeCopy(user_name));
   }
   ReportEngError(rc, stream);
   if (how == kHowFatal) ExitProgram(kExitNoDataset);
@@ -130,26 +125,23 @@ int ReadProfile(uint32_t number, void* profile, Stream* stream) {
 int FindUserScreen(const char* user_code, void* screen, Stream* stream) {
   unsigned char user[layout::user::kSize] = {};
   layout::PutText(user, layout::user::kCode, user_code);
-  // Native copies for the messages before each lookup (see OpenDataset).
-  const char* native_user = NativeCopy(user_code);
   EngNormalizeKey(layout::FieldPtr(user, layout::user::kCode));
   int rc = EngGetEqual(kTabUser, 1, user);
   if (rc != 0) {
     if (stream != nullptr) {
-      LogMsg(stream, "Could not find user %s.", native_user);
+      LogMsg(stream, "Could not find user %s.", NativeCopy(user_code));
       ReportEngError(rc, stream);
     }
     return kFailed;
   }
   char code[layout::user::kScreen.width];
   layout::GetText(user, layout::user::kScreen, code, sizeof code);
-  const char* native_screen = NativeCopy(code);
   std::memset(screen, 0, layout::screen::kSize);
   layout::PutText(screen, layout::screen::kCode, code);
   rc = EngGetEqual(kTabScreen, 1, screen);
   if (rc != 0) {
     if (stream != nullptr) {
-      LogMsg(stream, "Could not find the screen definition %s.", native_screen);
+      LogMsg(stream, "Could not find the screen definition %s.", NativeCopy(code));
       ReportEngError(rc, stream);
     }
     return kFailed;

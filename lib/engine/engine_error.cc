@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lib/console/console.h"
+#include "lib/engine/held_logs.h"
 #include "lib/engine/qlwin.h"
 
 namespace {
@@ -81,14 +82,16 @@ const char* RunTimeText(int code) {
 
 // One report line for `code`: "(code, detail)", or "(saved first code,
 // code)" while the detail of a -1 result is reported; then the text.
+// The text is taken before anything is written: writing to a log may ask
+// the engine about its write group.
 void ReportLine(int code, int detail, Stream* stream) {
-  if (g_saved_first_code != 0) {
-    FilePrintf(stream, "  Error: (%d, %d) ", g_saved_first_code, code);
-  } else {
-    FilePrintf(stream, "  Error: (%d, %d) ", code, detail);
-  }
   const char* text = EngErrorText(code);
-  FilePrintf(stream, "%s\n", text != nullptr ? text : kUnknownText);
+  if (text == nullptr) text = kUnknownText;
+  if (g_saved_first_code != 0) {
+    FilePrintf(stream, "  Error: (%d, %d) %s\n", g_saved_first_code, code, text);
+  } else {
+    FilePrintf(stream, "  Error: (%d, %d) %s\n", code, detail, text);
+  }
 }
 
 }  // namespace
@@ -111,15 +114,16 @@ const char* EngErrorText(int code) {
 void ReportEngError(int code, Stream* stream) {
   if (stream == nullptr) return;
   int detail = EngGetLastError();
-  if (code == -1) {
-    if (detail == -1 || detail == 0) {
-      FilePrintf(stream, "  Error: (%d, %d) %s\n", -1, detail, "General error");
-      return;
-    }
+  if (code == -1 && (detail == -1 || detail == 0)) {
+    FilePrintf(stream, "  Error: (%d, %d) %s\n", -1, detail, "General error");
+  } else if (code == -1) {
     g_saved_first_code = -1;
     ReportLine(detail, 0, stream);
     g_saved_first_code = 0;
-    return;
+  } else {
+    ReportLine(code, detail, stream);
   }
-  ReportLine(code, detail, stream);
+  // The detail is in the report now: a held log that waited for it may be
+  // committed out.
+  MakeRoomInHeldLogs();
 }

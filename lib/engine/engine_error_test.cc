@@ -79,9 +79,7 @@ class ReportEngErrorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     conntest::MakeDataset(dir_);
-    ASSERT_EQ(EngOpenDataset((dir_ / "ds").c_str(), (dir_ / "QUILLON.CTX").c_str(), nullptr,
-                             nullptr),
-              0);
+    ASSERT_EQ(conntest::OpenMadeDataset(dir_), 0);
     out_ = conntest::OpenTextStream(dir_ / "report.txt");
   }
   void TearDown() override {
@@ -117,6 +115,22 @@ TEST_F(ReportEngErrorTest, MinusOneReportsItsDetailThenTheSavedCodeIsCleared) {
   EXPECT_EQ(Report(-7), "  Error: (-7, 0) Database error\n");
 }
 
+// Messages convert their values between the failed call and the report
+// (NativeCopy, GetStr, a normalised code): the report keeps the detail.
+TEST_F(ReportEngErrorTest, ConversionsBetweenTheFailureAndTheReportKeepTheDetail) {
+  ASSERT_EQ(FailLookup(), -1);
+  LogMsg(out_, "Could not find user %s.", NativeCopy("M\xfcller"));
+  char code[9] = "abc  ";
+  EXPECT_EQ(EngNormalizeKey(code), 0);
+  char label[40];
+  GetStr(5, kStrNative, label, sizeof label, nullptr, StdErr);
+  char text[16] = "caf\xe9";
+  ConvertText(kToNative, text, sizeof text);
+  EXPECT_EQ(Report(-1), "  Error: (-1, -101) Record not found\n");
+  EXPECT_EQ(conntest::StreamText(out_),
+            "Could not find user M\xc3\xbcller.\n  Error: (-1, -101) Record not found\n");
+}
+
 TEST_F(ReportEngErrorTest, MinusOneWithoutDetailIsOneGeneralErrorLine) {
   Succeed();
   EXPECT_EQ(Report(-1), "  Error: (-1, 0) General error\n");
@@ -133,9 +147,7 @@ TEST_F(ReportEngErrorTest, CodesWithoutTextGetUnknownMessageCode) {
 
 TEST_F(ReportEngErrorTest, MinusTwentyTwoTakesTheEnginesOwnText) {
   // A second open while one is open fails with -22 and a text of the engine.
-  ASSERT_EQ(EngOpenDataset((dir_ / "ds").c_str(), (dir_ / "QUILLON.CTX").c_str(), nullptr,
-                           nullptr),
-            -1);
+  ASSERT_EQ(conntest::OpenMadeDataset(dir_), -1);
   ASSERT_EQ(EngGetLastError(), -22);
   char own[200];
   ASSERT_GT(EngGetErrorText(own, sizeof own), 0);

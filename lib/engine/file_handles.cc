@@ -3,6 +3,7 @@
 #include "lib/engine/file_handles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -34,13 +35,57 @@ std::vector<Stream*>& HeldLogs() {
   return *logs;
 }
 
+// Runs of the commit hook: an EngCommit that ran it has really committed
+// (inside an admin batch EngCommit returns 0 and commits nothing).
+unsigned long g_commits = 0;
+
 // The engine's commit hook: what was written so far is in the dataset now.
-void ReleaseAfterCommit(void*) { ReleaseHeldLogs(); }
+void ReleaseAfterCommit(void*) {
+  ++g_commits;
+  ReleaseHeldLogs();
+}
+
+// Does the engine hold writes that are not committed yet? The engine offers
+// no such query yet (requested): until then every write to a log is taken
+// as reporting uncommitted work, and only the size bound lets text out.
+bool EngineHasPendingWrites() { return true; }
+
+// Commits the open group so that held text can follow. True when a commit
+// happened (the hook has released the held logs).
+bool CommitForRoom() {
+  int saved_errno = errno;
+  unsigned long before = g_commits;
+  int rc = EngCommit();
+  errno = saved_errno;
+  return rc == 0 && g_commits != before;
+}
+
+// The hold gate of every log: text is held only while the work it reports
+// is not committed; held text past kHeldLogLimit is committed out (a run
+// that writes little to the dataset may not commit before it ends, and its
+// logs must not grow in memory with the documents walked).
+// Never while the engine's last error is set: a failure message is logged
+// between the failed call and ReportEngError, and a commit would clear the
+// detail (ReportEngError makes room once it has reported it).
+bool MustHold(Stream* log, void*) {
+  if (!EngineHasPendingWrites()) return false;
+  if (StreamHeldBytes(log) < kHeldLogLimit || EngGetLastError() != 0) return true;
+  return !CommitForRoom();
+}
 
 }  // namespace
 
 void ReleaseHeldLogs() {
   for (Stream* s : HeldLogs()) StreamRelease(s);
+}
+
+void MakeRoomInHeldLogs() {
+  for (Stream* s : HeldLogs()) {
+    if (StreamHeldBytes(s) >= kHeldLogLimit) {
+      if (EngineHasPendingWrites()) CommitForRoom();
+      return;  // one commit releases every log
+    }
+  }
 }
 
 int CommitAndReleaseLogs() {
@@ -74,7 +119,7 @@ Stream* OpenLog(const char* name, const char* mode, const char* title, int how, 
     return nullptr;
   }
   if (IsWriteMode(mode)) {
-    StreamHold(file, true);
+    StreamHold(file, MustHold, nullptr);
     HeldLogs().push_back(file);
     EngSetCommitHook(ReleaseAfterCommit, nullptr);
   }

@@ -2,6 +2,8 @@
 // while the dataset is open (logs, output, input and definition files).
 #pragma once
 
+#include <cstddef>
+
 #include "lib/console/stream.h"
 #include "lib/report/report.h"  // OpenFileMsg's how: kOpenFatal, kOpenReport
 
@@ -21,12 +23,19 @@ void ReleaseHandle();
 // open); without a file the handle is released again. Returns the file or
 // nullptr.
 //
-// Files opened for writing ("w", "a", ...) are held log streams: their text
-// stays in memory and reaches the disk only right after the engine commits
-// its write group (EngSetCommitHook), and at close after the final commit,
-// so no log line claims work the dataset does not yet hold. Files opened for
-// reading are plain.
+// Files opened for writing ("w", "a", ...) are held log streams: while the
+// engine has uncommitted writes, their text stays in memory and reaches the
+// disk only right after the engine commits (EngSetCommitHook), and at close
+// after the final commit, so no log line claims work the dataset does not
+// yet hold. Text written while nothing is uncommitted goes to the file at
+// once. Held text that passes kHeldLogLimit bytes is written out by
+// committing the open group (never between a failed engine call and its
+// ReportEngError: not while EngGetLastError() is set), so held text stays
+// bounded. Files opened for reading are plain.
 Stream* OpenLog(const char* name, const char* mode, const char* title, int how, Stream* report);
+
+// Held log text beyond this many bytes is committed out (see OpenLog).
+constexpr std::size_t kHeldLogLimit = 64 * 1024;
 
 // Writes the file's held text out (it follows the work already committed:
 // the caller closes a log after its last write to the dataset, so this

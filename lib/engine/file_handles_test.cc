@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "lib/engine/connection_test_support.h"
@@ -39,6 +40,12 @@ class HeldLogTest : public ::testing::Test {
     ConnectDataset("/nowhere/QLChgPro", data, strs, nullptr, &open, nullptr);
   }
 
+  // In a child: Connect, then OpenLog(log_, mode, title) as ProgramInit does.
+  Stream* ConnectWithLog(const char* title = "Success Log", const char* mode = "w") {
+    Connect();
+    return OpenLog(log_.c_str(), mode, title, kOpenFatal, StdErr);
+  }
+
   // Adds profile doc through the engine (a write of the open group).
   static void Insert(uint32_t doc) {
     unsigned char profile[layout::profile::kSize] = {};
@@ -67,8 +74,7 @@ class HeldLogTest : public ::testing::Test {
 
 TEST_F(HeldLogTest, LinesWaitForTheCommitOfTheWorkTheyReport) {
   auto r = RunChild([&] {
-    Connect();
-    Stream* log = OpenLog(log_.c_str(), "w", "Success Log", kOpenFatal, StdErr);
+    Stream* log = ConnectWithLog();
     Insert(500);
     LogMsg(log, "Doc: 500 added");
     if (ReadFile(log_) != "") ExitProgram(20);  // not ahead of the commit
@@ -83,8 +89,7 @@ TEST_F(HeldLogTest, LinesWaitForTheCommitOfTheWorkTheyReport) {
 
 TEST_F(HeldLogTest, KilledMidGroupLosesTheWorkAndItsLinesTogether) {
   auto r = RunChild([&] {
-    Connect();
-    Stream* log = OpenLog(log_.c_str(), "w", "Success Log", kOpenFatal, StdErr);
+    Stream* log = ConnectWithLog();
     Insert(500);
     LogMsg(log, "Doc: 500 added");
     EngCommit();
@@ -102,8 +107,7 @@ TEST_F(HeldLogTest, TheProgramWaitingForTheUserCommitsFirst) {
   std::string answers = dir_ / "answers";
   conntest::WriteFile(answers, "x\n");
   auto r = RunChild([&] {
-    Connect();
-    Stream* log = OpenLog(log_.c_str(), "w", "Success Log", kOpenFatal, StdErr);
+    Stream* log = ConnectWithLog();
     Insert(600);
     LogMsg(log, "Doc: 600 added");
     int fd = open(answers.c_str(), O_RDONLY);
@@ -118,8 +122,7 @@ TEST_F(HeldLogTest, TheProgramWaitingForTheUserCommitsFirst) {
 
 TEST_F(HeldLogTest, CloseLogCommitsThenWritesTheRest) {
   auto r = RunChild([&] {
-    Connect();
-    Stream* log = OpenLog(log_.c_str(), "a", "Success Log", kOpenFatal, StdErr);
+    Stream* log = ConnectWithLog("Success Log", "a");
     Insert(700);
     LogMsg(log, "Doc: 700 moved");
     if (CloseLog(log) != 0) ExitProgram(30);
@@ -132,8 +135,7 @@ TEST_F(HeldLogTest, CloseLogCommitsThenWritesTheRest) {
 
 TEST_F(HeldLogTest, EveryExitCommitsAndWritesWhatIsHeld) {
   auto r = RunChild([&] {
-    Connect();
-    Stream* log = OpenLog(log_.c_str(), "w", "Error Log", kOpenFatal, StdErr);
+    Stream* log = ConnectWithLog("Error Log");
     Insert(800);
     FatalMsg(12, log, "Stopped after document %d.\n", 800);
   });
@@ -144,8 +146,7 @@ TEST_F(HeldLogTest, EveryExitCommitsAndWritesWhatIsHeld) {
 
 TEST_F(HeldLogTest, AClosedDatasetHasCommittedEverything) {
   auto r = RunChild([&] {
-    Connect();
-    Stream* log = OpenLog(log_.c_str(), "w", "Success Log", kOpenFatal, StdErr);
+    Stream* log = ConnectWithLog();
     Insert(900);
     LogMsg(log, "Doc: 900 added");
     bool open = true;
@@ -157,6 +158,74 @@ TEST_F(HeldLogTest, AClosedDatasetHasCommittedEverything) {
   EXPECT_EQ(r.code, -SIGKILL) << r.output;
   EXPECT_TRUE(Holds(900));
   EXPECT_EQ(ReadFile(log_), "Doc: 900 added\nDone.\n");
+}
+
+// A read-only walk (a print or check run) never commits before it ends; its
+// log must not grow in memory with the documents walked.
+TEST_F(HeldLogTest, AReadOnlyWalkKeepsItsHeldTextBounded) {
+  const std::string line(99, 'x');
+  const int lines = 4 * static_cast<int>(kHeldLogLimit) / 100;  // 4 times the bound
+  auto r = RunChild([&] {
+    Stream* log = ConnectWithLog("Error Log");
+    std::size_t most = 0;
+    unsigned char profile[layout::profile::kSize];
+    for (int i = 0; i < lines; ++i) {
+      if (ReadProfile(100 + i % 2, profile, log) != 0) ExitProgram(60);
+      LogMsg(log, "%s", line.c_str());
+      most = std::max(most, StreamHeldBytes(log));
+    }
+    if (most > kHeldLogLimit + line.size() + 1) ExitProgram(61);
+    if (CloseLog(log) != 0) ExitProgram(62);
+  });
+  EXPECT_EQ(r.code, 0) << r.output;
+  std::string text = ReadFile(log_);
+  EXPECT_EQ(text.size(), static_cast<std::size_t>(lines) * (line.size() + 1));
+  EXPECT_EQ(text.find_first_not_of(line[0] + std::string("\n")), std::string::npos);
+}
+
+// Past the bound the open group is committed, so the text that goes out
+// still never claims work the dataset does not hold.
+TEST_F(HeldLogTest, PastTheBoundTheGroupIsCommittedBeforeTheTextGoesOut) {
+  auto r = RunChild([&] {
+    Stream* log = ConnectWithLog();
+    Insert(500);
+    int n = 0;
+    while (StreamHeldBytes(log) < kHeldLogLimit) LogMsg(log, "Doc: 500 line %05d", n++);
+    if (ReadFile(log_) != "") ExitProgram(70);  // at the bound, not beyond it
+    LogMsg(log, "Doc: 500 line %05d", n++);     // past it: commit, then out
+    if (StreamHeldBytes(log) != 0) ExitProgram(71);
+    Insert(501);
+    LogMsg(log, "Doc: 501 added");
+    Kill();
+  });
+  EXPECT_EQ(r.code, -SIGKILL) << r.output;
+  EXPECT_TRUE(Holds(500));
+  EXPECT_FALSE(Holds(501));
+  std::string text = ReadFile(log_);
+  EXPECT_NE(text.find("Doc: 500 line 00000\n"), std::string::npos);
+  EXPECT_EQ(text.find("Doc: 501"), std::string::npos);
+  EXPECT_GT(text.size(), kHeldLogLimit);
+}
+
+// A failure logged at the bound: the commit that makes room waits until
+// ReportEngError has shown the failed call's detail, then happens.
+TEST_F(HeldLogTest, TheBoundNeverCommitsBetweenAFailureAndItsReport) {
+  auto r = RunChild([&] {
+    Stream* log = ConnectWithLog("Error Log");
+    Insert(500);
+    while (StreamHeldBytes(log) < kHeldLogLimit) LogMsg(log, "Doc: 500 noted");
+    unsigned char profile[layout::profile::kSize];
+    if (ReadProfile(999, profile, log) != kFailed) ExitProgram(80);
+    if (StreamHeldBytes(log) != 0) ExitProgram(81);  // committed out after the report
+    Kill();
+  });
+  EXPECT_EQ(r.code, -SIGKILL) << r.output;
+  EXPECT_TRUE(Holds(500));
+  std::string text = ReadFile(log_);
+  const std::string tail =
+      "Error reading profile for document 999.\n  Error: (-1, -101) Record not found\n";
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
 TEST_F(HeldLogTest, InputFilesAreReadAsUsual) {

@@ -8,3 +8,9 @@ void ReleaseHeldLogs();
 // held logs. With no dataset open there is nothing left to commit and the
 // logs are released directly. 0, or the failing commit's result.
 int CommitAndReleaseLogs();
+
+// Called once an engine failure has been reported (ReportEngError): when a
+// held log has reached kHeldLogLimit while the failure's detail kept the
+// commit back, the open group is committed now (errno is kept; the
+// engine's last error, already reported, is not).
+void MakeRoomInHeldLogs();

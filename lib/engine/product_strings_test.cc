@@ -18,9 +18,7 @@ class StringsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     conntest::MakeDataset(dir_);
-    ASSERT_EQ(EngOpenDataset((dir_ / "ds").c_str(), (dir_ / "QUILLON.CTX").c_str(), nullptr,
-                             nullptr),
-              0);
+    ASSERT_EQ(conntest::OpenMadeDataset(dir_), 0);
   }
   void TearDown() override { EngCloseDataset(); }
   ScratchDir dir_;

@@ -153,6 +153,9 @@ int EngReadControl(void* buffer);
 
 // ---------------------------------------------------------------- errors
 // The detail code of the last -1 result (0 after a success). Also in errno.
+// EngConvertText, EngNormalizeKey and EngGetString leave it and errno as they
+// were unless they fail themselves, so a message can be converted between a
+// failed call and its report.
 int EngGetLastError();
 // The engine's own text of the last -22 detail into buffer (size bytes, at
 // most 200 are used). Returns its length, 0 when there is none.

@@ -133,14 +133,9 @@ int FormatCustomValue(char* out, size_t outSize, int n, const char* stored, Cont
   out[0] = '\0';
   control = Control(control);
   switch (CustomFieldKind(n, control, err)) {
-    case kCustomText: {
-      size_t len = strnlen(stored, kCustomTextMax);
-      if (len > outSize - 1) len = outSize - 1;
-      std::memcpy(out, stored, len);
-      out[len] = '\0';
-      ConvertText(kToNative, out, outSize);
+    case kCustomText:
+      NativeFromInternal(out, outSize, stored, kCustomTextMax);
       return kDone;
-    }
     case kCustomNumber:
       std::snprintf(out, outSize, "%ld",
                     static_cast<long>(layout::GetI32(stored, layout::Field{0, 4})));

@@ -8,6 +8,7 @@
 #include "lib/engine/charset.h"
 #include "lib/profile/custom_fields.h"
 #include "lib/profile/dates.h"
+#include "lib/profile/native_chars.h"
 #include "lib/report/report.h"
 
 char* CommentBuffer = nullptr;
@@ -210,13 +211,7 @@ int FormatFieldValue(char* out, size_t outSize, const ProfileRecord* record, int
   switch (f.type & kFieldClassMask) {
     case TextField:
     case CodeField: {
-      // One byte a character internally: cut, then convert within outSize
-      // (which cuts again at a character boundary when native is longer).
-      size_t n = strnlen(value, f.length - 1u);
-      if (n > outSize - 1) n = outSize - 1;
-      std::memcpy(out, value, n);
-      out[n] = '\0';
-      ConvertText(kToNative, out, outSize);
+      NativeFromInternal(out, outSize, value, f.length - 1u);
       return kDone;
     }
     case DateField:

@@ -1,6 +1,9 @@
 #include "lib/profile/native_chars.h"
 
+#include <cstring>
 #include <cwctype>
+
+#include "lib/engine/charset.h"
 
 std::u32string DecodeNative(const char* text) {
   std::u32string out;
@@ -69,4 +72,13 @@ void UpperInternal(char* text) {
     else if (c == 0x9A || c == 0x9C || c == 0x9E) *p = c - 0x10;  // š œ ž
     else if (c == 0xFF) *p = 0x9F;                                // ÿ
   }
+}
+
+void NativeFromInternal(char* out, size_t outSize, const char* value, size_t maxLen) {
+  if (outSize == 0) return;
+  size_t len = strnlen(value, maxLen);
+  if (len > outSize - 1) len = outSize - 1;
+  std::memmove(out, value, len);
+  out[len] = '\0';
+  ConvertText(kToNative, out, outSize);
 }

@@ -17,3 +17,7 @@ char32_t UpperChar(char32_t c);
 // Upper-cases an internal (Windows-1252) text in place, leaving characters
 // whose capital has no Windows-1252 form (such as the micro sign) alone.
 void UpperInternal(char* text);
+// The internal text `value` (at most maxLen bytes, or up to its NUL) in
+// native form in out: cut to outSize - 1 bytes before the conversion, and
+// again at a character boundary when the native form is longer.
+void NativeFromInternal(char* out, size_t outSize, const char* value, size_t maxLen);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "lib/console/console.h"
+#include "lib/engine/connection_test_support.h"
 #include "lib/engine/dataset.h"
 #include "lib/engine/layout/control.h"
 #include "lib/engine/layout/profile.h"
@@ -33,28 +34,9 @@ inline std::string StringsFile() {
   return (root / "data/QUILLON.CTX").string();
 }
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    char tmpl[] = "/tmp/ql-profile-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-inline void WriteFile(const std::string& name, const std::string& text) {
-  std::ofstream(name, std::ios::binary) << text;
-}
+// Scratch directories and file writing are the connection tests' helpers.
+using conntest::ScratchDir;
+using conntest::WriteFile;
 
 // A control record with the dataset code, date format and security mode.
 struct ControlFields {

@@ -10,24 +10,14 @@
 #include <sstream>
 #include <string>
 
+#include "lib/console/console_test_support.h"
 #include "lib/console/screen.h"
 
 namespace {
 
 const bool kPlain = [] { return setenv("QL_CONSOLE", "plain", 1) == 0; }();
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/ql-report-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::system(("rm -rf " + path_).c_str()); }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using qltest::TempDir;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -125,20 +115,27 @@ TEST(FatalMsgDeath, CodeZeroBecomesNine) {
   EXPECT_EXIT(FatalMsg(4, StdErr, "%s", "Out of memory.\n"), ::testing::ExitedWithCode(4), "");
 }
 
+// The log's text is shown by the child's last exit handler after the log
+// was closed (the child of a death test has a scratch directory of its own).
+void ShowLog(void* path) {
+  std::fprintf(stderr, "log[%s]", Slurp(*static_cast<std::string*>(path)).c_str());
+}
+
 TEST(FatalMsgDeath, OnALogWritesLogAndScreen) {
   TempDir dir;
   std::string path = dir / "err.log";
   EXPECT_EXIT(
       {
         // The transcript (plain presenter) goes where the death test sees it.
-        dup2(2, 1);
-        SetMayShow();
+        qltest::ScreenOnStderr();
+        AddExitHandler(ShowLog, &path);
         Stream* log = OpenFileMsg(path.c_str(), "w", "Error Log", kOpenFatal, nullptr);
         AddExitHandler([](void* s) { CloseFile(static_cast<Stream*>(s)); }, log);
         FatalMsg(7, log, "Doc: %d failed.\n", 5);
       },
-      ::testing::ExitedWithCode(7), "Doc: 5 failed.\n     Program Terminated.\n");
-  EXPECT_EQ(Slurp(path), "Doc: 5 failed.\n     Program Terminated.\n");
+      ::testing::ExitedWithCode(7),
+      "Doc: 5 failed.\n     Program Terminated.\n"
+      "log\\[Doc: 5 failed.\n     Program Terminated.\n\\]$");
 }
 
 TEST(DumpChars, ControlAndHighBytesAsCodes) {
@@ -210,6 +207,68 @@ TEST(Streams, HeldTextReachesTheFileOnlyWhenReleased) {
   EXPECT_EQ(CloseFile(s), 0);  // closing releases what is still held
   EXPECT_EQ(Slurp(path), "one\ntwo\n");
   EXPECT_EQ(CloseFile(nullptr), 0);
+}
+
+// The gate decides per write: held text waits while it says so; once it
+// lets text through, what was held goes first and the order is kept.
+TEST(Streams, AGateLetsHeldTextAndNewTextThroughInOrder) {
+  TempDir dir;
+  std::string path = dir / "gated.log";
+  Stream* s = OpenFileMsg(path.c_str(), "w", "Success Log", kOpenQuiet, nullptr);
+  ASSERT_NE(s, nullptr);
+  struct Gate {
+    bool hold = true;
+    int asked = 0;
+  } gate;
+  StreamHold(s, [](Stream*, void* ctx) {
+    auto* g = static_cast<Gate*>(ctx);
+    ++g->asked;
+    return g->hold;
+  }, &gate);
+  EXPECT_TRUE(StreamIsHeld(s));
+  LogMsg(s, "%s", "one");
+  EXPECT_GT(gate.asked, 0);
+  EXPECT_EQ(StreamHeldBytes(s), 4u);
+  std::fflush(StreamFile(s));
+  EXPECT_EQ(Slurp(path), "");
+  gate.hold = false;
+  LogMsg(s, "%s", "two");
+  EXPECT_EQ(StreamHeldBytes(s), 0u);
+  EXPECT_EQ(StreamRelease(s), 0);  // flushes what went through
+  EXPECT_EQ(Slurp(path), "one\ntwo\n");
+  gate.hold = true;
+  LogMsg(s, "%s", "three");
+  StreamDiscard(s);
+  EXPECT_EQ(StreamHeldBytes(s), 0u);
+  StreamHold(s, false);  // no gate, not held: straight to the file
+  int asked = gate.asked;
+  LogMsg(s, "%s", "four");
+  EXPECT_EQ(gate.asked, asked);
+  EXPECT_EQ(CloseFile(s), 0);
+  EXPECT_EQ(Slurp(path), "one\ntwo\nfour\n");
+}
+
+// A gate may release the stream itself (a commit whose hook writes the held
+// logs out) and then let the new text follow.
+TEST(Streams, AGateMayReleaseTheStreamItself) {
+  TempDir dir;
+  std::string path = dir / "released.log";
+  Stream* s = OpenFileMsg(path.c_str(), "w", "Success Log", kOpenQuiet, nullptr);
+  ASSERT_NE(s, nullptr);
+  StreamHold(s, [](Stream* st, void*) {
+    if (StreamHeldBytes(st) < 8) return true;
+    EXPECT_EQ(StreamRelease(st), 0);
+    return false;
+  }, nullptr);
+  LogMsg(s, "%s", "abcdefgh");  // 9 bytes held
+  EXPECT_EQ(StreamHeldBytes(s), 9u);
+  LogMsg(s, "%s", "ij");  // released by the gate, then written
+  EXPECT_EQ(StreamHeldBytes(s), 0u);
+  EXPECT_EQ(StreamRelease(s), 0);
+  EXPECT_EQ(Slurp(path), "abcdefgh\nij\n");
+  EXPECT_EQ(StreamHeldBytes(StdErr), 0u);
+  EXPECT_EQ(StreamHeldBytes(nullptr), 0u);
+  EXPECT_EQ(CloseFile(s), 0);
 }
 
 }  // namespace

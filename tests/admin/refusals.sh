@@ -93,6 +93,14 @@ refuse "profile with a missing source" profiles "line 3, column source: the valu
 printf 'DocNumber,name,type,status,source\n7,Outside,MEMO,E,%s\n' "$T/memo.txt" >"$T/in.csv"
 refuse "External profile with a source" profiles "is given for an External document"
 
+# A Location outside the storage root: the engine refuses to create (or copy
+# into) it, and nothing is made there.
+O=$(mktemp -d /tmp/qlo.XXXXXX)
+trap 'rm -rf "$O"' EXIT
+printf 'DocNumber,name,type,Location,File,source\n40,Outside,MEMO,%s/new/,x.txt,%s\n' "$O" "$T/memo.txt" >"$T/in.csv"
+refuse "Location outside the storage root" profiles "cannot create directory $O/new/: (-1, -5) User may not directly access file"
+[ ! -e "$O/new" ] && ok "nothing made outside the root" || fail "nothing made outside the root" "$(find "$O")"
+
 printf 'DocNumber,name,type\n8,One,MEMO\n8,Two,MEMO\n' >"$T/in.csv"
 refuse "document number repeated" profiles "line 3, column DocNumber: the value '8' repeats an earlier row"
 

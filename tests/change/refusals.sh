@@ -2,7 +2,8 @@
 # QLChgPro refuses bad /chg switches before anything is changed: too many
 # switches (exit 10), a malformed one (help lines, usage, exit 1), a From or
 # To value that fails its check (all checked, exit 11) - unparsable dates
-# included, also under /noval. The dataset is compared before and after.
+# included, also under /noval; a From or To too long or with a character that
+# cannot be stored (exit 1). The dataset is compared before and after.
 . "$QL_SOURCE_DIR/tests/lib.sh"
 . "$QL_SOURCE_DIR/tests/change/change_fixture.bash"
 
@@ -140,6 +141,26 @@ Invalid From value in CHG switch.
 Invalid Date Format.  [00/00/00]
 Invalid To value in CHG switch.
 "
+
+# A From or To that cannot be stored as given is refused like a malformed
+# /chg: cut to 80 characters or with '?' for a character it would match or
+# store something else than was asked for.
+x81=$(printf 'x%.0s' $(seq 81))
+refused "a From of 81 characters" 1 "/chg=name,$x81,New" "$BANNER
+Value longer than 80 characters: ${x81:0:20}...
+$HELP$USAGE"
+
+refused "a To of 81 characters" 1 "/chg=name,Old,$x81" "$BANNER
+Value longer than 80 characters: ${x81:0:20}...
+$HELP$USAGE"
+
+refused "a byte that is not UTF-8" 1 "/chg=name,Old,N$(printf '\377')w" "$BANNER
+Value holds a character that cannot be stored: N$(printf '\377')w
+$HELP$USAGE"
+
+refused "a character the dataset's character set lacks" 1 "/chg=name,Old,日本" "$BANNER
+Value holds a character that cannot be stored: 日本
+$HELP$USAGE"
 
 LOG=$SHORT/no/such/dir/chg.log refused "a log that cannot be created" 2 "/chg=name,Old,New" "$BANNER
 Cannot open the Success Log file: $SHORT/no/such/dir/chg.log

@@ -81,6 +81,20 @@ expect_rc "input ends: user abort" 3
 "$ADMIN" dump "$D" profiles >"$T/after.csv"
 cmp -s "$T/before.csv" "$T/after.csv" && ok "input ends: nothing changed" || fail "input ends: nothing changed" "$(diff "$T/before.csv" "$T/after.csv")"
 
+# A typed value too long or with a character that cannot be stored is asked
+# again; the value typed next is the one used.
+build
+x81=$(printf 'x%.0s' $(seq 81))
+printf '%s\n' name "$x81" Old "N$(printf '\377')w" New '' y >"$T/answers"
+STDIN=$T/answers run QLChgPro /data="$D" /log="$T/chg.log" 1-2
+expect_rc "unstorable typed values: exit code" 0
+expect_grep "unstorable typed values: long From refused" "Value longer than 80 characters: ${x81:0:20}..." "$T/out"
+expect_grep "unstorable typed values: odd byte refused" "Value holds a character that cannot be stored: N$(printf '\377')w" "$T/out"
+expect_text "unstorable typed values: From and To asked twice" "2 2" \
+  "$(grep -c '^From      :' "$T/out") $(grep -c '^  To      :' "$T/out")"
+expect_file "unstorable typed values: the accepted ones applied" "Doc: 1 Field: name  Changed from: Old Report to New Report
+" "$T/chg.log"
+
 # Fifteen typed changes: no sixteenth field name is asked, so the next
 # answer is the confirmation.
 : >"$T/answers"

@@ -2,7 +2,8 @@
 # QLFixLF with /noval pairs: Location edited by text (first occurrence, case
 # counts, pairs in order), profiles written without touching any file;
 # External and In Use documents passed over silently; the refusals of bad
-# pairs; the pair asked for when /noval has no value.
+# pairs; the pair asked for when /noval has no value; a Location that would
+# not fit its field is refused, not cut.
 . "$QL_SOURCE_DIR/tests/lib.sh"
 . "$QL_SOURCE_DIR/tests/change/change_fixture.bash"
 
@@ -99,6 +100,29 @@ expect_rc "nothing after the comma: exit code" 1
 expect_grep "nothing after the comma: message" "No To value given. (OLD,)" "$T/out"
 unchanged "nothing after the comma"
 
+# A pair with an empty From could never apply (commas only too); a text too
+# long or with a character that cannot be stored would edit other Locations
+# than asked: refused with the usage text.
+for value in ',,,' ',NEW'; do
+  run QLFixLF /data="$D" "/noval=$value" 1-7
+  expect_rc "empty From ($value): exit code" 1
+  expect_out "empty From ($value): message and usage" "$BANNER
+No From value given. ($value)
+$USAGE"
+  unchanged "empty From ($value)"
+done
+x81=$(printf 'x%.0s' $(seq 81))
+run QLFixLF /data="$D" "/noval=F:\DOCS,$x81" 1-7
+expect_rc "To of 81 characters: exit code" 1
+expect_out "To of 81 characters: message and usage" "$BANNER
+Value longer than 80 characters: ${x81:0:20}...
+$USAGE"
+unchanged "To of 81 characters"
+run QLFixLF /data="$D" "/noval=F:$(printf '\377'),G:" 1-7
+expect_rc "odd byte: exit code" 1
+expect_grep "odd byte: message" "Value holds a character that cannot be stored: F:$(printf '\377')" "$T/out"
+unchanged "odd byte"
+
 sixteen=""
 for i in $(seq 16); do sixteen="$sixteen /noval=A$i,B"; done
 # shellcheck disable=SC2086
@@ -127,6 +151,43 @@ To Value: F:\\DOCS
 expect_text "asked pair: locations" 'F:\DOCS\LEGAL\
 F:\DOCS\legal\
 F:\DOCS\F:\DOCS\' "$(locations | sed -n '1,3p' | cut -d, -f2)"
+
+# A Location that would not fit its 68 characters is not cut but refused
+# for that document (reported); a longer text in between is fine when the
+# later pairs bring it back within the field.
+build
+x65=$(printf 'X%.0s' $(seq 65))
+run QLFixLF /data="$D" "/noval=F:\DOCS,$x65" "/noval=$x65\LEGAL,L" /log="$T/fix.log" /err="$T/err.log" 1-3
+expect_rc "too long for the field: exit code" 0
+expect_text "too long for the field: locations" 'L\
+f:\docs\legal\
+F:\DOCS\F:\DOCS\' "$(locations | sed -n '1,3p' | cut -d, -f2)"
+expect_file "too long for the field: reported" "Location of document 3 not changed: the new Location would be longer than 68 characters.
+" "$T/err.log"
+expect_file "too long for the field: the one written logged" 'Doc Number: 1
+  Old Profile Loc: F:\DOCS\LEGAL\
+  New Profile Loc: L\
+' "$T/fix.log"
+
+# A typed From or To that cannot be stored is asked again (the echo of the
+# long answer wraps at the window's 80 columns).
+build
+x81=$(printf 'x%.0s' $(seq 81))
+printf '%s\n' "F:$(printf '\377')" 'F:\DOCS' "$x81" 'G:\DOCS' >"$T/answers"
+STDIN=$T/answers run QLFixLF /data="$D" /noval /log="$T/fix.log" 1
+expect_rc "asked pair, unstorable answers: exit code" 0
+expect_out "asked pair, unstorable answers: transcript" "$BANNER
+
+From Value: F:$(printf '\377')
+Value holds a character that cannot be stored: F:$(printf '\377')
+
+From Value: F:\\DOCS
+To Value: ${x81:0:70}
+${x81:70}
+Value longer than 80 characters: ${x81:0:20}...
+To Value: G:\\DOCS
+"
+expect_text "asked pair, unstorable answers: location" 'G:\DOCS\LEGAL\' "$(locations | sed -n 1p | cut -d, -f2)"
 
 # A failed write is reported to the error log and the walk goes on.
 build

@@ -3,7 +3,11 @@
 # document number widens the first column only; /comm adds the comment.
 . "$QL_SOURCE_DIR/tests/lib.sh"
 . "$QL_SOURCE_DIR/tests/print/print_fixture.bash"
-cd "$T" || exit 1
+# Location (absolute storage root + rule) must fit 68 characters, also for
+# the 9-digit document: the dataset lives in a short directory.
+S=$(mktemp -d /tmp/qlp.XXXXXX)
+trap 'rm -rf "$S"' EXIT
+cd "$S" || exit 1
 
 new_dataset ds custom02.type=number
 load ds users <<'CSV'
