@@ -2,11 +2,13 @@
 #   . "$QL_SOURCE_DIR/tests/lib.sh"
 # Each script gets a fresh scratch directory $T (also the lock-file
 # directory, so parallel tests never refuse each other as "second copies").
+# $T is short and under /tmp, wherever the build tree is: a dataset's storage
+# paths must fit the 68 characters of a Location. It is removed when every
+# case passed and kept for a look when one failed.
 set -u
 : "${QL_BIN_DIR:?QL_BIN_DIR must name build/bin}"
 : "${QL_SOURCE_DIR:?QL_SOURCE_DIR must name the source tree}"
-T=${QL_TEST_TMP:-$(mktemp -d)}
-rm -rf "$T"; mkdir -p "$T"
+T=$(mktemp -d /tmp/qlt.XXXXXX)
 export XDG_RUNTIME_DIR="$T" TMPDIR="$T"
 export LC_ALL=C.UTF-8
 FIXTURES="$QL_SOURCE_DIR/tests"
@@ -48,5 +50,5 @@ expect_grep() {
 # finish: the script's result; call it last.
 finish() {
   echo "$((cases - failures)) passed, $failures failed"
-  [ "$failures" = 0 ]
+  if [ "$failures" = 0 ]; then rm -rf "$T"; else echo "scratch directory kept: $T" >&2; return 1; fi
 }
