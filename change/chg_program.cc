@@ -1,5 +1,5 @@
-// QLChgPro: changes profile fields From -> To over a Document Specification
-// List. Switch table, usage text, start-up, run and exit step.
+// QLChgPro: changes profile fields From -> To over a document list.
+// Switch table, usage text, start-up, run and exit step.
 #include "change/chg_program.h"
 
 #include <cstdio>

@@ -1,5 +1,5 @@
-// QLChgPro: changes profile fields From -> To over a Document Specification
-// List (see change/chg_program.cc).
+// QLChgPro: changes profile fields From -> To over a document list
+// (see change/chg_program.cc).
 #include "change/chg_program.h"
 #include "lib/console/console.h"
 #include "lib/report/report.h"
