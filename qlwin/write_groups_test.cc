@@ -112,9 +112,10 @@ TEST_F(WriteGroupsTest, ActivityOfAnOpenGroupIsSeenAndGoesWithARolledBackBatch) 
   ASSERT_EQ(QL_update(kTabProfile, r.data(), changed.data()), 0);
   EXPECT_EQ(EngCountRecords(kTabActivity), 2);
   EXPECT_EQ(ActivityOf(5), (std::vector<std::string>{"Profile added", "Profile changed"}));
-  // A raw insert of an activity record comes after the held ones.
+  // A raw insert of an activity record with the same key (document, time)
+  // comes after the held ones: duplicates keep the order written.
   Rec raw(a::kSize, 0);
-  layout::PutU32(raw.data(), a::kDocNumber, 5);
+  ASSERT_EQ(EngGetLast(kTabActivity, 1, raw.data()), 0);
   layout::PutText(raw.data(), a::kText, "loaded");
   ASSERT_EQ(EngInsert(kTabProfile, Profile(6).data()), 0);
   ASSERT_EQ(EngRawInsert(kTabActivity, raw.data()), 0);
