@@ -18,7 +18,8 @@
 // each of which takes SQLite's file lock on its own.
 //
 // Writes leave work for the file system (write-back, checkpoints) that
-// slows whatever runs next, so by default every benchmark runs several
+// slows whatever runs next, so every benchmark starts from checkpointed,
+// synced files (Settle), and by default every benchmark runs several
 // times in shuffled order and each ratio uses the fastest run of each side
 // (--benchmark_repetitions=N / --benchmark_enable_random_interleaving=false
 // override this).
@@ -119,6 +120,19 @@ void SetEngineMode(int per_operation) {
   EngSetSetting("commit", per_operation ? "operation" : "group");
 }
 
+// Before each benchmark (untimed): both databases checkpointed and the file
+// system's write-back of earlier runs done, so that no run pays for the
+// writes of the one before it.
+void Settle() {
+  EngCommit();
+  sqlite3* ds = nullptr;
+  if (sqlite3_open((g_root + "/ds/dataset.db").c_str(), &ds) == SQLITE_OK)
+    sqlite3_exec(ds, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  sqlite3_close(ds);
+  Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  sync();
+}
+
 // ---- raw twins ---------------------------------------------------------
 
 struct RawTxn {
@@ -157,6 +171,7 @@ void RawActivity(sqlite3_stmt* act, uint32_t doc) {
 // ---- benchmarks ---------------------------------------------------------
 
 void BM_Lookup_Engine(benchmark::State& state) {
+  Settle();
   std::mt19937 rng(1);
   std::vector<unsigned char> rec(pr::kSize);
   for (auto _ : state) {
@@ -168,6 +183,7 @@ void BM_Lookup_Engine(benchmark::State& state) {
 // range(0) 1: inside one read transaction (as the engine reads); 0: each
 // SELECT on its own (autocommit).
 void BM_Lookup_Raw(benchmark::State& state) {
+  Settle();
   std::mt19937 rng(1);
   std::vector<unsigned char> rec(pr::kSize);
   sqlite3_stmt* s = Prepare("SELECT id, rec FROM raw WHERE id = ?1");
@@ -183,6 +199,7 @@ void BM_Lookup_Raw(benchmark::State& state) {
 }
 
 void BM_Walk_Engine(benchmark::State& state) {
+  Settle();
   std::vector<unsigned char> rec(pr::kSize);
   long n = 0;
   for (auto _ : state) {
@@ -198,6 +215,7 @@ void BM_Walk_Engine(benchmark::State& state) {
 }
 
 void BM_Walk_Raw(benchmark::State& state) {
+  Settle();
   std::vector<unsigned char> rec(pr::kSize);
   sqlite3_stmt* s = Prepare("SELECT id, rec FROM raw WHERE id >= 1 ORDER BY id");
   long n = 0;
@@ -214,6 +232,7 @@ void BM_Walk_Raw(benchmark::State& state) {
 }
 
 void BM_RewriteWalk_Engine(benchmark::State& state) {
+  Settle();
   SetEngineMode(0);
   std::vector<unsigned char> rec(pr::kSize), changed(pr::kSize);
   uint16_t round = 0;
@@ -232,10 +251,12 @@ void BM_RewriteWalk_Engine(benchmark::State& state) {
 }
 
 void BM_RewriteWalk_RawUpdate(benchmark::State& state) {
+  Settle();
   for (auto _ : state) Exec("UPDATE raw SET k2 = k2 + 1 WHERE id <= 100000");
 }
 
 void BM_Update_Engine(benchmark::State& state) {
+  Settle();
   SetEngineMode(static_cast<int>(state.range(0)));
   std::mt19937 rng(2);
   std::vector<unsigned char> rec(pr::kSize), changed(pr::kSize);
@@ -250,6 +271,7 @@ void BM_Update_Engine(benchmark::State& state) {
 }
 
 void BM_Update_Raw(benchmark::State& state) {
+  Settle();
   std::mt19937 rng(2);
   std::vector<unsigned char> rec(pr::kSize), changed(pr::kSize);
   sqlite3_stmt* sel = Prepare("SELECT rec FROM raw WHERE id = ?1");
@@ -288,6 +310,7 @@ void BM_Update_Raw(benchmark::State& state) {
 }
 
 void BM_Insert_Engine(benchmark::State& state) {
+  Settle();
   SetEngineMode(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     auto rec = MakeProfile(g_next_engine++);
@@ -297,6 +320,7 @@ void BM_Insert_Engine(benchmark::State& state) {
 }
 
 void BM_Insert_Raw(benchmark::State& state) {
+  Settle();
   sqlite3_stmt* ins = Prepare("INSERT INTO raw(id, rec, k2) VALUES (?1, ?2, ?3)");
   sqlite3_stmt* act = Prepare("INSERT INTO raw_activity(rec, k1) VALUES (?1, ?2)");
   {

@@ -32,6 +32,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -89,6 +90,14 @@ void RunHook() {
   if (g_hook != nullptr) g_hook(g_hook_ctx);
 }
 
+// Milliseconds of the coarse monotonic clock: a few ms of resolution is
+// plenty for ages of 250 ms, and it is read on every engine call.
+int64_t CoarseMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 // Forgets the open group after its transaction was rolled back (by us or
 // by SQLite itself after an I/O error).
 void DropGroup(Engine* e) {
@@ -122,7 +131,7 @@ void BeginRead(Engine* e) {
   if (e->in_group || e->in_read || !sqlite3_get_autocommit(e->db)) return;
   if (ExecSql("BEGIN") != SQLITE_DONE) return;  // the reads then run one by one
   e->in_read = true;
-  e->read_start = std::chrono::steady_clock::now();
+  e->read_start = CoarseMs();
 }
 
 // Commits the open group. Runs the after-commit actions; the commit hook
@@ -149,9 +158,31 @@ int CommitGroup(Engine* e) {
   return 0;
 }
 
-bool TooOld(std::chrono::steady_clock::time_point start, int max_ms) {
-  return std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(max_ms);
+// A group commit that nobody waits for (the timer, the end of a call):
+// when it fails, the failure is kept for the next EngCommit or close, so a
+// program never ends believing that the lost group was stored.
+bool CommitUnheard(Engine* e) {
+  if (CommitGroup(e) == 0) return true;
+  if (e->lost_detail == 0) {
+    char text[200];
+    EngGetErrorText(text, sizeof text);
+    e->lost_detail = EngGetLastError() != 0 ? EngGetLastError() : kEngOwnText;
+    e->lost_text = std::string("A background commit failed; the writes since the one before are lost: ") + text;
+  }
+  return false;
 }
+
+// The failure kept by CommitUnheard, reported (and forgotten): -1, or 0 when none.
+int ReportUnheard(Engine* e) {
+  if (e->lost_detail == 0) return 0;
+  int detail = e->lost_detail;
+  std::string text = e->lost_text;
+  e->lost_detail = 0;
+  e->lost_text.clear();
+  return StoreFail(detail, text);
+}
+
+bool TooOld(int64_t start, int max_ms) { return CoarseMs() - start >= max_ms; }
 
 bool GroupTooOld(const Engine* e) {
   if (!e->in_group || e->depth > 0 || e->batch) return false;
@@ -170,7 +201,7 @@ void TimerLoop() {
     // Never block on the engine lock: the program may be in a long call.
     if (!g_mu.try_lock()) continue;
     if (g_engine != nullptr && GroupTooOld(g_engine)) {
-      if (CommitGroup(g_engine) == 0) g_hook_pending = true;
+      if (CommitUnheard(g_engine)) g_hook_pending = true;
     } else if (g_engine != nullptr && ReadTooOld(g_engine)) {
       EndRead(g_engine);
     }
@@ -274,6 +305,7 @@ int CloseEngine(bool run_hook) {
   if (e->batch && e->in_group) RollbackGroup(e);
   e->batch = false;
   int rc = CommitGroup(e);
+  if (rc == 0) rc = ReportUnheard(e);
   // Give back the comment edit locks this process still holds.
   if (!e->my_locks.empty()) {
     if (StoreWriteBegin() == 0) {
@@ -331,7 +363,7 @@ ApiCall::~ApiCall() {
     int saved = EngGetLastError();
     int saved_errno = errno;
     if (e->in_group) {
-      if (CommitGroup(e) == 0) RunHook();
+      if (CommitUnheard(e)) RunHook();
     } else {
       EndRead(e);
     }
@@ -436,7 +468,7 @@ int WriteBegin(bool single) {
     if (rc != SQLITE_DONE) return StoreSqlFail(rc, "begin");
     e->in_group = true;
     e->group_writes = 0;
-    e->group_start = std::chrono::steady_clock::now();
+    e->group_start = CoarseMs();
     e->op_undo = Engine::Undo::kWholeGroup;  // nothing else in the group yet
   } else if (single) {
     e->op_undo = Engine::Undo::kNothing;
@@ -625,7 +657,7 @@ int EngCommit() {
   int rc = CommitGroup(g_engine);
   if (rc != 0) return rc;
   RunHook();
-  return 0;
+  return ReportUnheard(g_engine);
 }
 
 int EngBeginBatch() {

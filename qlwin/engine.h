@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -66,11 +67,15 @@ struct Engine {
   // written order): inserted in one go before the group commits, and before
   // anything reads table 21. They are part of the group: lost with it.
   std::vector<unsigned char> pending_activity;
+  // A commit that failed where no caller could hear it (the timer, the end
+  // of a call): its detail and text, reported by the next EngCommit or close.
+  int lost_detail = 0;
+  std::string lost_text;
   size_t activity_mark = 0;  // its size when the running operation began
   int group_writes = 0;
-  std::chrono::steady_clock::time_point group_start;
+  int64_t group_start = 0;   // CoarseMs() when the group began
   int max_writes = 1000;
-  int max_ms = 250;
+  std::atomic<int> max_ms{250};  // atomic: tests may shorten it while the timer runs
   bool per_operation = false;
   bool batch = false;         // EngBeginBatch: one transaction until EngEndBatch
   std::vector<std::function<void()>> after_commit;
@@ -78,7 +83,7 @@ struct Engine {
   // engine.cc): open from the first call after a commit until the next
   // write, EngCommit, close, or until it is group_ms old.
   bool in_read = false;
-  std::chrono::steady_clock::time_point read_start;
+  int64_t read_start = 0;    // CoarseMs() when it began
   // Statements by their text (looked up without building a string).
   struct SqlHash {
     using is_transparent = void;

@@ -6,9 +6,10 @@
 // groups and the hooks below.
 //
 // Invariants kept here:
-//  1. Every engine write operation runs inside StoreWriteBegin/StoreWriteEnd:
-//     one SAVEPOINT inside the open write group, so that an operation is
-//     applied whole or not at all, whatever happens to the process.
+//  1. Every engine write operation runs inside StoreWriteBegin/StoreWriteEnd,
+//     so that an operation is applied whole or not at all, whatever happens
+//     to the process (a SAVEPOINT when the open group holds earlier
+//     operations; the group's first operation is undone with the group).
 //  2. A group is committed after group_writes operations, when it is
 //     group_ms old, on EngCommit, at close and at exit; in "operation" mode
 //     after every operation.
@@ -25,7 +26,8 @@
 // True when a dataset is open.
 bool StoreIsOpen();
 // The open connection (null when none). Use it only between
-// StoreWriteBegin/End for writes; reads may run at any time.
+// StoreWriteBegin/End for writes; reads may run at any time (inside an
+// engine call they share the call's read transaction or write group).
 sqlite3* StoreDb();
 // The dataset directory as given to EngOpenDataset.
 const std::string& StoreDatasetDir();

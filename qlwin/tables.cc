@@ -1,5 +1,7 @@
 #include "qlwin/tables.h"
 
+#include <cstring>
+
 #include "lib/engine/layout/activity.h"
 #include "lib/engine/layout/application.h"
 #include "lib/engine/layout/custom_lookup.h"
@@ -110,23 +112,27 @@ const TableDef* AllTables(int* count) {
 
 std::string EncodeKey(const KeyDef& k, const void* rec) {
   const unsigned char* r = static_cast<const unsigned char*>(rec);
-  std::string out;
+  size_t width = 0;
+  for (int i = 0; i < k.segment_count; ++i) width += k.segments[i].width;
+  std::string out(width, '\0');  // runs for every record read: one allocation at most
+  char* o = out.data();
   for (int i = 0; i < k.segment_count; ++i) {
     const KeySegment& s = k.segments[i];
     const unsigned char* f = r + s.offset;
     switch (s.kind) {
       case SegKind::kUInt:  // little-endian in the record, big-endian in the key
-        for (int b = s.width - 1; b >= 0; --b) out += static_cast<char>(f[b]);
+        for (int b = s.width - 1; b >= 0; --b) *o++ = static_cast<char>(f[b]);
         break;
-      case SegKind::kText: {
+      case SegKind::kText: {  // up to its NUL, zero-padded
         int n = 0;
         while (n < s.width && f[n] != 0) ++n;
-        out.append(reinterpret_cast<const char*>(f), n);
-        out.append(s.width - n, '\0');
+        std::memcpy(o, f, n);
+        o += s.width;
         break;
       }
       case SegKind::kRaw:
-        out.append(reinterpret_cast<const char*>(f), s.width);
+        std::memcpy(o, f, s.width);
+        o += s.width;
         break;
     }
   }

@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
 #include "lib/engine/layout/activity.h"
+#include "qlwin/engine.h"
 #include "qlwin/engine_test_fixture.h"
+#include "qlwin/store.h"
 
 namespace {
 
@@ -244,6 +249,42 @@ TEST_F(WriteGroupsTest, ReadsShareASnapshotButARewriteSeesAnotherProcesssChange)
   EXPECT_EQ(EngGetLastError(), kEngChangedByOther);
   ASSERT_EQ(EngCommit(), 0);
   EXPECT_EQ(NameOf(3), "theirs");
+}
+
+// Held activity records that cannot be stored (the disk is full) fail the
+// commit; the group goes whole, and a commit that failed where no caller
+// could hear it (the commit of an aged group) is reported by the next EngCommit.
+TEST_F(WriteGroupsTest, AGroupWhoseActivityCannotBeStoredIsUndoneAndReported) {
+  auto limit_pages = [](bool full) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(StoreDb(), "PRAGMA page_count", -1, &s, nullptr);
+    long pages = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    sqlite3_finalize(s);
+    std::string sql = "PRAGMA max_page_count = " + std::to_string(full ? pages : 1L << 30);
+    return sqlite3_exec(StoreDb(), sql.c_str(), nullptr, nullptr, nullptr);
+  };
+  for (bool heard : {true, false}) {
+    SCOPED_TRACE(heard ? "EngCommit" : "commit of an aged group");
+    ASSERT_EQ(EngSetSetting("group_ms", "3600000"), 0);
+    for (uint32_t doc = 1; doc <= 300; ++doc) ASSERT_EQ(EngInsert(kTabProfile, Profile(doc).data()), 0);
+    ASSERT_EQ(limit_pages(true), SQLITE_OK);
+    if (!heard) {
+      TheEngine()->max_ms = 1;  // the group is now too old: the next call's end commits it
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      char text[8];
+      EXPECT_EQ(EngGetString(1, text, sizeof text), 7) << "the call itself is not failed";
+    }
+    EXPECT_EQ(EngCommit(), -1);
+    EXPECT_EQ(EngGetLastError(), kEngOwnText);
+    char why[200];
+    EngGetErrorText(why, sizeof why);
+    EXPECT_NE(std::string(why).find("full"), std::string::npos) << why;
+    ASSERT_EQ(limit_pages(false), SQLITE_OK);
+    EXPECT_EQ(EngCommit(), 0) << "reported once";
+    EXPECT_EQ(EngCountRecords(kTabProfile), 0);
+    EXPECT_EQ(EngCountRecords(kTabActivity), 0);
+    TheEngine()->max_ms = 3600000;
+  }
 }
 
 }  // namespace

@@ -90,12 +90,16 @@ void MakeRoomInHeldLogs() {
 
 int CommitAndReleaseLogs() {
   int rc = EngCommit();
+  if (rc == 0) return 0;
   // No dataset open: everything written before its close was committed by
   // that close, so the held text may follow.
-  if (rc != 0 && EngGetLastError() == kEngFileNotOpen) {
+  if (EngGetLastError() == kEngFileNotOpen) {
     ReleaseHeldLogs();
     return 0;
   }
+  // A failed commit rolls its group back: the held lines claim work the
+  // dataset does not hold, so they are dropped.
+  for (Stream* s : HeldLogs()) StreamDiscard(s);
   return rc;
 }
 
@@ -131,10 +135,9 @@ int CloseLog(Stream* file) {
   auto& logs = HeldLogs();
   auto it = std::find(logs.begin(), logs.end(), file);
   if (it != logs.end()) {
-    // The log's last lines report work of the open group: commit it first.
-    // When the commit fails, that work is not in the dataset and the lines
-    // that claim it are dropped.
-    if (CommitAndReleaseLogs() != 0) StreamDiscard(file);
+    // The log's last lines report work of the open group: commit it first
+    // (a failed commit drops the lines that claim the lost work).
+    CommitAndReleaseLogs();
     logs.erase(it);
   }
   int rc = CloseFile(file);

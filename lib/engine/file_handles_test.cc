@@ -228,6 +228,25 @@ TEST_F(HeldLogTest, TheBoundNeverCommitsBetweenAFailureAndItsReport) {
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
+// A commit that fails loses its group: the lines about that work must not
+// go out with a later commit.
+TEST_F(HeldLogTest, AFailedCommitDropsTheLinesOfItsGroup) {
+  auto r = RunChild([&] {
+    setenv("QL_FAULT", "EngCommit:1:-1:-7", 1);
+    EngFaultReset();
+    Stream* log = ConnectWithLog();
+    Insert(500);
+    LogMsg(log, "Doc: 500 added");
+    if (CloseLog(log) != 0) ExitProgram(90);  // its commit fails: the line is dropped
+    Stream* again = OpenLog(log_.c_str(), "a", "Success Log", kOpenFatal, StdErr);
+    LogMsg(again, "Doc: 501 noted");
+    if (EngCommit() != 0) ExitProgram(91);
+    Kill();
+  });
+  EXPECT_EQ(r.code, -SIGKILL) << r.output;
+  EXPECT_EQ(ReadFile(log_), "Doc: 501 noted\n");
+}
+
 TEST_F(HeldLogTest, InputFilesAreReadAsUsual) {
   std::string input = dir_ / "list.txt";
   conntest::WriteFile(input, "100\n101\n");

@@ -6,7 +6,8 @@ void ReleaseHeldLogs();
 
 // Commits the engine's open write group; the commit hook then releases the
 // held logs. With no dataset open there is nothing left to commit and the
-// logs are released directly. 0, or the failing commit's result.
+// logs are released directly. A failed commit (its group is rolled back)
+// discards the held text of every log. 0, or the failing commit's result.
 int CommitAndReleaseLogs();
 
 // Called once an engine failure has been reported (ReportEngError): when a
