@@ -660,6 +660,14 @@ int EngCommit() {
   return ReportUnheard(g_engine);
 }
 
+int EngPendingWrites() {
+  std::lock_guard<EngineMutex> lk(g_mu);
+  const Engine* e = g_engine;
+  if (e == nullptr || !e->in_group) return 0;
+  // A group counts its writes; one that is open holds at least one.
+  return e->group_writes > 0 ? e->group_writes : 1;
+}
+
 int EngBeginBatch() {
   ApiCall call;
   int frc;

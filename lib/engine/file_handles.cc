@@ -45,19 +45,19 @@ void ReleaseAfterCommit(void*) {
   ReleaseHeldLogs();
 }
 
-// Does the engine hold writes that are not committed yet? The engine offers
-// no such query yet (requested): until then every write to a log is taken
-// as reporting uncommitted work, and only the size bound lets text out.
-bool EngineHasPendingWrites() { return true; }
+// Does the engine hold writes that are not committed yet? Only then can a
+// log line report work that a crash would lose.
+bool EngineHasPendingWrites() { return EngPendingWrites() > 0; }
 
 // Commits the open group so that held text can follow. True when a commit
-// happened (the hook has released the held logs).
+// happened or no dataset is open (the hook has released the held logs).
 bool CommitForRoom() {
   int saved_errno = errno;
   unsigned long before = g_commits;
   int rc = EngCommit();
   errno = saved_errno;
-  return rc == 0 && g_commits != before;
+  if (rc != 0) return EngGetLastError() == kEngFileNotOpen;
+  return g_commits != before;
 }
 
 // The hold gate of every log: text is held only while the work it reports
@@ -66,10 +66,13 @@ bool CommitForRoom() {
 // logs must not grow in memory with the documents walked).
 // Never while the engine's last error is set: a failure message is logged
 // between the failed call and ReportEngError, and a commit would clear the
-// detail (ReportEngError makes room once it has reported it).
+// detail (ReportEngError makes room once it has reported it). "No dataset
+// open" is no such detail: a commit then leaves it as it is.
 bool MustHold(Stream* log, void*) {
   if (!EngineHasPendingWrites()) return false;
-  if (StreamHeldBytes(log) < kHeldLogLimit || EngGetLastError() != 0) return true;
+  if (StreamHeldBytes(log) < kHeldLogLimit) return true;
+  int detail = EngGetLastError();
+  if (detail != 0 && detail != kEngFileNotOpen) return true;
   return !CommitForRoom();
 }
 

@@ -160,6 +160,27 @@ TEST_F(HeldLogTest, AClosedDatasetHasCommittedEverything) {
   EXPECT_EQ(ReadFile(log_), "Doc: 900 added\nDone.\n");
 }
 
+// Only uncommitted work holds a line back: after a commit (or in a run that
+// has written nothing) a line is let through at once.
+TEST_F(HeldLogTest, WithNothingUncommittedALineIsNotHeld) {
+  auto r = RunChild([&] {
+    Stream* log = ConnectWithLog();
+    LogMsg(log, "before any write");
+    if (StreamHeldBytes(log) != 0) ExitProgram(30);
+    Insert(500);
+    if (EngPendingWrites() < 1) ExitProgram(31);
+    LogMsg(log, "Doc: 500 added");
+    if (StreamHeldBytes(log) == 0) ExitProgram(32);  // held: its work is not committed
+    if (EngCommit() != 0) ExitProgram(33);
+    if (EngPendingWrites() != 0) ExitProgram(34);
+    LogMsg(log, "after the commit");
+    if (StreamHeldBytes(log) != 0) ExitProgram(35);
+    if (CloseLog(log) != 0) ExitProgram(36);
+  });
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(ReadFile(log_), "before any write\nDoc: 500 added\nafter the commit\n");
+}
+
 // A read-only walk (a print or check run) never commits before it ends; its
 // log must not grow in memory with the documents walked.
 TEST_F(HeldLogTest, AReadOnlyWalkKeepsItsHeldTextBounded) {
@@ -181,6 +202,27 @@ TEST_F(HeldLogTest, AReadOnlyWalkKeepsItsHeldTextBounded) {
   std::string text = ReadFile(log_);
   EXPECT_EQ(text.size(), static_cast<std::size_t>(lines) * (line.size() + 1));
   EXPECT_EQ(text.find_first_not_of(line[0] + std::string("\n")), std::string::npos);
+}
+
+// After the dataset closed nothing is left to commit: a log that goes on
+// being written stays bounded too.
+TEST_F(HeldLogTest, AfterTheDatasetClosedALogStaysBounded) {
+  const std::string line(99, 'y');
+  const int lines = 4 * static_cast<int>(kHeldLogLimit) / 100;
+  auto r = RunChild([&] {
+    Stream* log = ConnectWithLog("Error Log");
+    bool open = true;
+    CloseDataset(&open, kHowFatal, StdErr);
+    std::size_t most = 0;
+    for (int i = 0; i < lines; ++i) {
+      LogMsg(log, "%s", line.c_str());
+      most = std::max(most, StreamHeldBytes(log));
+    }
+    if (most > kHeldLogLimit + line.size() + 1) ExitProgram(65);
+    if (CloseLog(log) != 0) ExitProgram(66);
+  });
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(ReadFile(log_).size(), static_cast<std::size_t>(lines) * (line.size() + 1));
 }
 
 // Past the bound the open group is committed, so the text that goes out

@@ -259,6 +259,10 @@ int EngFreeSearch(uint32_t** hitList);
 // for the user). 0, or -1 with a detail. Calls the commit hook even when
 // nothing was written.
 int EngCommit();
+// How many writes the open group holds that are not committed yet (0 when
+// no group is open or no dataset is open). Touches neither the last error
+// nor errno, so it may run between a failure and its report.
+int EngPendingWrites();
 // hook(ctx) is called right after every commit (also an empty one, and the
 // final one of EngCloseDataset/EngShutdown), on the program's thread, so that
 // logs never run ahead of the dataset. Null removes it.
