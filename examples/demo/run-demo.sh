@@ -8,6 +8,13 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 BIN=$(cd "$BUILD/bin" && pwd)
 D=${QL_DEMO_DIR:-$(cd "$BUILD" && pwd)/demo}   # QL_DEMO_DIR: the tests' scratch copy
 case $D in /*) ;; *) D="$(pwd)/$D" ;; esac   # the loads below run in this directory
+# A document's Location (storage root + type + thousands) must fit 68
+# characters. When the build tree lies too deep for that, the demo dataset
+# goes to a short directory instead.
+if [ $(printf '%s' "$D/storage/CONTRACT/1/" | wc -c) -gt 68 ]; then
+  D=/tmp/quillon-demo-$(id -u)
+  echo "The build directory is too deep for the demo's storage paths; the demo dataset is in $D."
+fi
 QL="$BIN/QLAdmin"
 
 echo "Quillon batch utilities built in $BUILD/bin:"
