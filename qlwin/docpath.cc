@@ -7,6 +7,7 @@
 #include "lib/engine/qlwin.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
+#include "qlwin/storage_session.h"
 #include "qlwin/store.h"
 
 namespace {
@@ -38,6 +39,41 @@ DocPathValues DocPathValuesOf(const void* p) {
   return v;
 }
 
+namespace {
+
+// The open dataset's storage root and parsed path rules, read once per
+// storage session generation (a new open, or a setting this process
+// changed): EngBuildDocPath runs for every document a bulk change touches.
+struct DocPathSetup {
+  uint64_t generation = 0;  // 0: never filled
+  std::string root;         // StoreStorageRoot(), trailing '/' removed
+  bool relative = false;    // made absolute at each call (the working directory may change)
+  std::string rules_why;    // why a rule does not parse; empty when both do
+  PathRule location, file;
+};
+
+const DocPathSetup& Setup() {
+  static DocPathSetup s;
+  uint64_t g = StorageSessionGeneration();
+  if (s.generation == g) return s;
+  s.root = StoreStorageRoot();
+  s.relative = !s.root.empty() && s.root[0] != '/';
+  if (!s.relative)
+    while (s.root.size() > 1 && s.root.back() == '/') s.root.pop_back();
+  s.rules_why.clear();
+  std::string why;
+  if (!ParsePathRule(DocPathRuleSetting(PathRuleKind::Location), PathRuleKind::Location,
+                     &s.location, &why))
+    s.rules_why = "location rule: " + why;
+  else if (!ParsePathRule(DocPathRuleSetting(PathRuleKind::File), PathRuleKind::File, &s.file,
+                          &why))
+    s.rules_why = "file rule: " + why;
+  s.generation = g;
+  return s;
+}
+
+}  // namespace
+
 int EngBuildDocPath(void* profile) {
   ApiCall call;
   int rc;
@@ -45,20 +81,28 @@ int EngBuildDocPath(void* profile) {
   StoreClearError();
   if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
   if (!profile) return StoreFail(kEngInvalidParam);
-  std::string root = StoreStorageRoot();
-  // A dataset opened by a relative path has a relative root; a Location
-  // built from it would name another place from every other working
-  // directory, so it is made absolute (lexically: no links are resolved).
-  if (!root.empty() && root[0] != '/') {
+  const DocPathSetup& setup = Setup();
+  std::string location, file, why;
+  bool built;
+  if (!setup.rules_why.empty()) {
+    why = setup.rules_why;
+    built = false;
+  } else if (setup.relative) {
+    // A dataset opened by a relative path has a relative root; a Location
+    // built from it would name another place from every other working
+    // directory, so it is made absolute (lexically: no links are resolved).
+    std::string root = setup.root;
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(root, ec);
     if (!ec) root = absolute.lexically_normal().string();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    built = BuildDocPathFromRules(root, setup.location, setup.file, DocPathValuesOf(profile),
+                                  &location, &file, &why);
+  } else {
+    built = BuildDocPathFromRules(setup.root, setup.location, setup.file,
+                                  DocPathValuesOf(profile), &location, &file, &why);
   }
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  std::string location, file, why;
-  if (!BuildDocPathStrings(root, DocPathRuleSetting(PathRuleKind::Location),
-                           DocPathRuleSetting(PathRuleKind::File), DocPathValuesOf(profile),
-                           &location, &file, &why)) {
+  if (!built) {
     uint32_t doc = layout::GetU32(profile, layout::profile::kDocNumber);
     return StoreFail(kEngOwnText, "Document " + std::to_string(doc) + ": " + why);
   }

@@ -2,7 +2,6 @@
 
 #include "qlwin/storage_charset.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -21,6 +20,19 @@ constexpr FieldName kFieldNames[] = {
 };
 
 bool IsControl(unsigned char c) { return c < 32 || c == 127; }
+
+// Appends n in decimal, zero-padded to width digits (as "%0*u"; this runs for
+// every document whose path is built).
+void AppendPadded(std::string* s, uint32_t n, int width) {
+  char buf[16];
+  int len = 0;
+  do {
+    buf[len++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  for (int i = len; i < width; ++i) *s += '0';
+  while (len > 0) *s += buf[--len];
+}
 
 // Reads an unsigned decimal from s at *pos; false when there is no digit or it
 // exceeds `max`.
@@ -218,9 +230,7 @@ bool ExpandPathRule(const PathRule& rule, const DocPathValues& values, std::stri
       s += p.literal;
     } else if (p.field == Field::DocNum || p.field == Field::Version) {
       uint32_t n = (p.field == Field::DocNum ? values.docnum : values.version) / p.divisor;
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "%0*u", static_cast<int>(p.width), n);
-      s += buf;
+      AppendPadded(&s, n, p.width);
     } else {
       std::string_view v = TrimRight(TextValue(p, values));
       if (v.empty()) {
@@ -256,6 +266,12 @@ bool BuildDocPathStrings(std::string_view root, std::string_view location_rule,
     *why = "file rule: " + rule_why;
     return false;
   }
+  return BuildDocPathFromRules(root, loc_rule, name_rule, values, location, file, why);
+}
+
+bool BuildDocPathFromRules(std::string_view root, const PathRule& loc_rule,
+                           const PathRule& name_rule, const DocPathValues& values,
+                           std::string* location, std::string* file, std::string* why) {
   std::string dir, name;
   if (!ExpandPathRule(loc_rule, values, &dir, why) || !ExpandPathRule(name_rule, values, &name, why))
     return false;

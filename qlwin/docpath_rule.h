@@ -74,3 +74,8 @@ bool ExpandPathRule(const PathRule& rule, const DocPathValues& values, std::stri
 bool BuildDocPathStrings(std::string_view root, std::string_view location_rule,
                          std::string_view file_rule, const DocPathValues& values,
                          std::string* location, std::string* file, std::string* why);
+
+// The same over rules parsed before (the engine parses a dataset's rules once).
+bool BuildDocPathFromRules(std::string_view root, const PathRule& location_rule,
+                           const PathRule& file_rule, const DocPathValues& values,
+                           std::string* location, std::string* file, std::string* why);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 DocPathValues Memo1234() {
@@ -74,6 +77,29 @@ TEST(DocPathRule, BuildsLocationAndFileOrRefusesAsATable) {
       EXPECT_EQ(file, "unchanged");
     }
   }
+}
+
+// Numbers are written as printf's "%0*u" writes them: zero-padded to the
+// width, never cut when wider.
+TEST(DocPathRule, NumbersAreZeroPaddedAndNeverCut) {
+  const uint32_t numbers[] = {0, 7, 10, 999, 1234, 100000, 4294967295u};
+  for (uint32_t n : numbers) {
+    for (int width = 0; width <= 10; ++width) {
+      DocPathValues v = Memo1234();
+      v.docnum = n;
+      std::string rule = width == 0 ? "{docnum}" : "{docnum:" + std::to_string(width) + "}";
+      char want[32];
+      std::snprintf(want, sizeof want, "%0*u", width, n);
+      std::string loc, file, why;
+      ASSERT_TRUE(BuildDocPathStrings("/ds", "{type}", rule, v, &loc, &file, &why)) << why;
+      EXPECT_EQ(file, want) << rule << " of " << n;
+    }
+  }
+  std::string loc, file, why;
+  ASSERT_TRUE(BuildDocPathStrings("/ds", "{docnum/10000:02}", "{version:03}", Memo1234(), &loc,
+                                  &file, &why)) << why;
+  EXPECT_EQ(loc, "/ds/00/");
+  EXPECT_EQ(file, "002");
 }
 
 struct ValueCase {

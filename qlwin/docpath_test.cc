@@ -1,4 +1,6 @@
 // EngBuildDocPath over the dataset's settings.
+#include <sqlite3.h>
+
 #include "qlwin/storage_hooks.h"
 #include "qlwin/storage_test_fixture.h"
 
@@ -45,6 +47,47 @@ TEST_F(DocPathTest, RulesComeFromTheSettings) {
   ASSERT_EQ(EngBuildDocPath(p), 0) << EngGetLastError();
   EXPECT_NE(Location(p).find("/JSMITH/12/"), std::string::npos) << Location(p);
   EXPECT_EQ(File(p), "D1234.V1");
+}
+
+// The rules and the root are read once per open dataset: a change made
+// through EngSetSetting applies to the next path at once, a bad stored rule
+// is reported for every path, and a new open reads them again.
+TEST_F(DocPathTest, ChangedRulesApplyToTheNextPath) {
+  unsigned char p[layout::profile::kSize];
+  MakeProfile(p, 1234, "MEMO", "WP", "x");
+  ASSERT_EQ(EngBuildDocPath(p), 0) << EngGetLastError();
+  EXPECT_EQ(File(p), "00001234.001");
+  ASSERT_EQ(EngSetSetting("file_rule", "F{docnum}"), 0);
+  ASSERT_EQ(EngBuildDocPath(p), 0) << EngGetLastError();
+  EXPECT_EQ(File(p), "F1234");
+  std::string other_root = base_ + "/elsewhere";
+  std::filesystem::create_directories(other_root);
+  ASSERT_EQ(EngSetSetting("storage_root", other_root.c_str()), 0) << EngGetLastError();
+  ASSERT_EQ(EngBuildDocPath(p), 0) << EngGetLastError();
+  EXPECT_EQ(Location(p), other_root + "/MEMO/1/");
+
+  // A rule stored behind the engine's back (it refuses such a value) that
+  // does not parse: refused for every document once the dataset is opened again.
+  ASSERT_EQ(EngCloseDataset(), 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ + "/dataset.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE settings SET value = '{docnum' WHERE name = 'file_rule'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_EQ(EngOpenDataset(dir_.c_str(), nullptr, nullptr, nullptr), 0) << EngGetLastError();
+  for (uint32_t doc : {5u, 6u}) {
+    MakeProfile(p, doc, "MEMO", "WP", "x");
+    EXPECT_EQ(EngBuildDocPath(p), -1);
+    EXPECT_EQ(EngGetLastError(), kEngOwnText);
+    char text[200];
+    ASSERT_GT(EngGetErrorText(text, sizeof text), 0);
+    EXPECT_EQ(std::string(text).find("Document " + std::to_string(doc) + ": file rule:"), 0u)
+        << text;
+  }
+  ASSERT_EQ(EngSetSetting("file_rule", "G{docnum}"), 0);
+  ASSERT_EQ(EngBuildDocPath(p), 0) << EngGetLastError();
+  EXPECT_EQ(File(p), "G6");
 }
 
 TEST_F(DocPathTest, RefusalsLeaveTheProfileAsItWasAndSayWhy) {

@@ -45,6 +45,7 @@
 #include "qlwin/store.h"
 #ifdef QL_STORAGE_HOOKS
 #include "qlwin/storage_hooks.h"
+#include "qlwin/storage_session.h"
 #endif
 
 namespace {
@@ -768,6 +769,10 @@ int EngSetSetting(const char* name, const char* value) {
   int rc = sqlite3_step(s);
   sqlite3_reset(s);
   int r = StoreWriteEnd(rc == SQLITE_DONE ? 0 : StoreSqlFail(rc, "settings"));
+#ifdef QL_STORAGE_HOOKS
+  // Whatever the storage code read meanwhile (a hook of the write) is read again.
+  StorageSessionSettingsChanged();
+#endif
   if (r != 0) return r;
   // The durability settings apply from the next group on.
   if (CommitGroup(g_engine) != 0) return -1;

@@ -57,6 +57,7 @@ void Load() {
   g_loaded = true;
   g_faults.clear();
   g_counts.clear();
+  g_fault_none = true;
   const char* env = std::getenv("QL_FAULT");
   if (env == nullptr) return;
   std::string all(env);
@@ -70,11 +71,14 @@ void Load() {
     if (!item.empty() && ParseFault(item, &f)) g_faults.push_back(f);
     start = comma + 1;
   }
+  g_fault_none = g_faults.empty();
 }
 
 }  // namespace
 
-bool FaultCheck(const char* op, int* result) {
+bool g_fault_none = false;
+
+bool FaultCheckCounted(const char* op, int* result) {
   if (!g_loaded) Load();
   if (g_faults.empty()) return false;
   long calls = 0;
@@ -101,4 +105,7 @@ bool FaultCheck(const char* op, int* result) {
   return false;
 }
 
-void FaultReset() { g_loaded = false; }
+void FaultReset() {
+  g_loaded = false;
+  g_fault_none = false;
+}

@@ -10,7 +10,12 @@
 //   int rc; if (FaultCheck("EngInsert", &rc)) return rc;
 // Counts the call; true when this call is to fail, with *result set and
 // the detail code already stored as the engine's last error.
-bool FaultCheck(const char* op, int* result);
+// When QL_FAULT names nothing this is one test of a flag.
+bool FaultCheckCounted(const char* op, int* result);
+extern bool g_fault_none;  // QL_FAULT was read and names no fault
+inline bool FaultCheck(const char* op, int* result) {
+  return g_fault_none ? false : FaultCheckCounted(op, result);
+}
 
 // Forgets the counters and reads QL_FAULT again (for tests that change it).
 void FaultReset();

@@ -495,7 +495,10 @@ namespace {
 // is never overwritten. Only the key columns that change are written (an
 // unchanged index entry is not touched).
 //   UPDATE t SET rec = ?1 [, id = ?2] [, kN = ?n ...]
-//   WHERE <primary key column> = ?p AND rec = ?r RETURNING id
+//   WHERE <primary key column> = ?p AND rec = ?r [RETURNING id]
+// RETURNING only where the primary key is not the row id: SQLite gathers
+// returned rows in a temporary table, which costs more than the rest of a
+// one-row update; a row-id key's new row id is the key itself.
 std::string RewriteSql(const TableDef& t, unsigned changing) {
   std::string sql = std::string("UPDATE ") + t.name + " SET rec = ?1";
   int n = 2;
@@ -503,7 +506,8 @@ std::string RewriteSql(const TableDef& t, unsigned changing) {
     if (changing & (1u << i))
       sql += std::string(", ") + t.keys[i].column + " = ?" + std::to_string(n++);
   sql += std::string(" WHERE ") + t.keys[0].column + " = ?" + std::to_string(n) + " AND rec = ?" +
-         std::to_string(n + 1) + " RETURNING id";
+         std::to_string(n + 1);
+  if (!t.keys[0].rowid) sql += " RETURNING id";
   return sql;
 }
 
@@ -552,10 +556,16 @@ int Rewrite(const TableDef& t, const void* asRead, const void* changed, int64_t*
   BindKey(s, n, t.keys[0], old_pk);
   sqlite3_bind_blob(s, n + 1, asRead, t.size, SQLITE_STATIC);
   int r = sqlite3_step(s);
-  bool rewritten = r == SQLITE_ROW;
-  if (rewritten) {
-    *id = sqlite3_column_int64(s, 0);
-    r = sqlite3_step(s);
+  bool rewritten;
+  if (t.keys[0].rowid) {
+    rewritten = r == SQLITE_DONE && sqlite3_changes64(StoreDb()) > 0;
+    if (rewritten) *id = KeyInteger(keys[0]);
+  } else {
+    rewritten = r == SQLITE_ROW;
+    if (rewritten) {
+      *id = sqlite3_column_int64(s, 0);
+      r = sqlite3_step(s);
+    }
   }
   sqlite3_reset(s);
   if (r != SQLITE_DONE) return StoreSqlFail(r, "update");

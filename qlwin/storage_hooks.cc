@@ -73,7 +73,10 @@ void RemoveStoredFiles(const std::vector<std::string>& files) {
 
 }  // namespace
 
-int StorageOnOpen(sqlite3* db) { return TextIndexCreateSchema(db); }
+int StorageOnOpen(sqlite3* db) {
+  StorageSessionSettingsChanged();  // a new dataset: nothing read before holds
+  return TextIndexCreateSchema(db);
+}
 
 int StorageOnProfileDelete(uint32_t doc, const void* profile) {
   if (int rc = TextIndexRemove(doc)) return rc;

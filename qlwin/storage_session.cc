@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "lib/engine/layout/control.h"
 #include "lib/engine/qlwin.h"
@@ -18,9 +19,12 @@ struct Session {
   bool have_control = false;
   unsigned char control[kControlSize] = {};
   std::string text_letter;  // string 3666
-  std::map<std::string, sqlite3_stmt*> statements;
+  std::map<std::string, sqlite3_stmt*, std::less<>> statements;  // found without a copy of the text
   sqlite3* statements_db = nullptr;
 };
+
+// Starts at 1, so that a cache holding 0 has never been filled.
+uint64_t g_generation = 1;
 
 Session& S() {
   static Session s;
@@ -55,7 +59,10 @@ bool StorageDurableFiles() {
   return *s.durable;
 }
 
+uint64_t StorageSessionGeneration() { return g_generation; }
+
 void StorageSessionSettingsChanged() {
+  ++g_generation;
   S().root.reset();
   S().durable.reset();
 }
@@ -101,7 +108,7 @@ sqlite3_stmt* StorageStatement(const char* sql) {
     s.statements.clear();
     s.statements_db = db;
   }
-  auto it = s.statements.find(sql);
+  auto it = s.statements.find(std::string_view(sql));
   if (it != s.statements.end()) {
     sqlite3_reset(it->second);
     sqlite3_clear_bindings(it->second);
@@ -118,6 +125,7 @@ sqlite3_stmt* StorageStatement(const char* sql) {
 }
 
 void StorageSessionReset() {
+  ++g_generation;
   Session& s = S();
   for (auto& [text, st] : s.statements) sqlite3_finalize(st);
   s.statements.clear();

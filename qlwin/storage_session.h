@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 
 #include "qlwin/storage_root.h"
@@ -13,6 +14,11 @@
 // own); StorageSessionSettingsChanged, called when this process changes a
 // setting, makes them be read again.
 void StorageSessionSettingsChanged();
+
+// A number that changes whenever what is read once per session may have
+// changed (StorageSessionSettingsChanged, StorageSessionReset): caches of
+// settings outside this file keep the number they were filled under.
+uint64_t StorageSessionGeneration();
 
 // The storage root of the open dataset, resolved on first use. Null with *rc
 // set (a positive C error number) when the directory cannot be resolved.

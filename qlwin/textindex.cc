@@ -60,8 +60,35 @@ int TextIndexCreateSchema(sqlite3* db) {
   return rc == SQLITE_OK ? 0 : kEngDatabaseError;
 }
 
+namespace {
+
+// Whether the open dataset's index keeps FTS5's docsize table (one row per
+// indexed document, rowid = document number, written and removed with the
+// entry in the same statement): looked up once per storage session.
+bool HasDocsizeTable() {
+  static uint64_t checked = 0;
+  static bool has = false;
+  uint64_t g = StorageSessionGeneration();
+  if (checked != g) {
+    sqlite3_stmt* st = nullptr;
+    has = sqlite3_prepare_v2(StoreDb(),
+                             "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND "
+                             "name = 'doc_text_docsize'",
+                             -1, &st, nullptr) == SQLITE_OK &&
+          sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    checked = g;
+  }
+  return has;
+}
+
+}  // namespace
+
 bool TextIndexHas(uint32_t doc) {
-  sqlite3_stmt* st = StorageStatement("SELECT 1 FROM doc_text WHERE rowid = ?1");
+  // Runs for every profile rewrite: a plain rowid look-up in the docsize
+  // table costs a fraction of a query through the FTS5 virtual table.
+  sqlite3_stmt* st = StorageStatement(HasDocsizeTable() ? "SELECT 1 FROM doc_text_docsize WHERE id = ?1"
+                                                        : "SELECT 1 FROM doc_text WHERE rowid = ?1");
   if (!st) return false;
   sqlite3_bind_int64(st, 1, doc);
   bool found = sqlite3_step(st) == SQLITE_ROW;

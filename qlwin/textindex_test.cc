@@ -169,6 +169,34 @@ TEST_F(TextIndexTest, EditsOfAnIndexedDocumentReachTheIndexWithoutAnotherCall) {
   EXPECT_EQ(Search("(wilberforce)"), std::vector<long>{20});
 }
 
+// Whether an edit re-indexes follows the index as it is now: after a
+// de-index, after a rebuild that left the document out, and after another
+// program indexed it.
+TEST_F(TextIndexTest, EditsReindexExactlyTheDocumentsTheIndexHoldsNow) {
+  SetUpCorpus();
+  auto rename = [&](uint32_t doc, const char* name) {
+    unsigned char p[layout::profile::kSize], changed[layout::profile::kSize];
+    ASSERT_TRUE(ReadProfileRec(doc, p));
+    std::memcpy(changed, p, sizeof p);
+    layout::PutText(changed, layout::profile::kName, name);
+    ASSERT_EQ(QL_update(kTabProfile, p, changed), 0) << EngGetLastError();
+  };
+  ASSERT_EQ(EngIndexText(0, 10), 0);
+  rename(10, "quetzal");
+  EXPECT_EQ(Search("(quetzal)"), std::vector<long>{});
+  // The rebuild keeps none of the five (none is queued for indexing).
+  long indexed = -1;
+  ASSERT_EQ(EngRebuildTextIndex(&indexed), 0) << EngGetLastError();
+  EXPECT_EQ(indexed, 0);
+  rename(20, "quetzal");
+  EXPECT_EQ(Search("(quetzal)"), std::vector<long>{});
+  // Another program indexes 30 under an old name; this one's edit replaces it.
+  ASSERT_EQ(ExecInDataset("INSERT INTO doc_text(rowid, name) VALUES(30, 'stale')"), 0);
+  rename(30, "quetzal");
+  EXPECT_EQ(Search("(quetzal)"), std::vector<long>{30});
+  EXPECT_EQ(Search("(stale)"), std::vector<long>{});
+}
+
 TEST_F(TextIndexTest, RebuildIndexesWhatTheProfilesSayAndCheckFindsLeftovers) {
   SetUpCorpus();
   // 10 and 20 are marked as queued for indexing; 30, 40, 50 are not.
