@@ -50,5 +50,10 @@ expect_grep() {
 # finish: the script's result; call it last.
 finish() {
   echo "$((cases - failures)) passed, $failures failed"
+  # A tmux server whose socket lives in $T would outlive its socket file.
+  local sock
+  while IFS= read -r sock; do
+    tmux -S "$sock" kill-server </dev/null >/dev/null 2>&1
+  done < <(find "$T" -type s 2>/dev/null)
   if [ "$failures" = 0 ]; then rm -rf "$T"; else echo "scratch directory kept: $T" >&2; return 1; fi
 }

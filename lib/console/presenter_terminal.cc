@@ -45,11 +45,13 @@ void AppendMove(std::string& out, int row, int col) {
 }
 
 // A cell as the terminal may safely get it: a malformed byte is shown as '?'
-// (it would otherwise start an unknown sequence); control characters too.
+// (it would otherwise start an unknown sequence); a control character kept
+// in the screen (a form feed between printed pages) as a blank, since the
+// terminal would act on it and move the rest of the row.
 void AppendCell(std::string& out, const Cell& c) {
   if (c.len == 1) {
     unsigned char b = static_cast<unsigned char>(c.bytes[0]);
-    out += (b < 0x20 || b == 0x7F || b >= 0x80) ? '?' : static_cast<char>(b);
+    out += (b < 0x20 || b == 0x7F) ? ' ' : b >= 0x80 ? '?' : static_cast<char>(b);
   } else {
     out.append(c.bytes, c.len);
   }
@@ -166,7 +168,10 @@ class TerminalPresenter : public Presenter {
     while (last >= 0 && screen.RowBlank(last)) --last;
     std::string out;
     for (int r = 0; r <= last; ++r) {
-      out += screen.RowTextTrimmed(r);
+      std::string row;
+      for (int c = 0; c < ScreenBuf::kCols; ++c) AppendCell(row, screen.at(r, c));
+      row.erase(row.find_last_not_of(' ') + 1);
+      out += row;
       out += '\n';
     }
     Emit(out);
