@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "lib/console/console.h"
 #include "lib/engine/charset.h"
 #include "lib/engine/layout/control.h"
 #include "lib/report/report.h"
@@ -31,6 +32,11 @@ void PrintIdentification(const ProfileRecord& profile) {
 }  // namespace
 
 int PrnDocument(ProfileRecord* profile, void*) {
+  // With /stat the walk has just written "Doc: n" on the screen and left the
+  // cursor behind it; output to the screen would run on from there (a
+  // summary line would break at column 80). The status line is blanked and
+  // the document starts at column 0 of that row.
+  if (g_prn.stat && IsScreenStream(g_run.out)) StatusMsg(kStatusReturn, "%s", "");
   if (g_prn.summary()) {
     // The list has just read the profile: it is summarised as read.
     PrnSum(0, profile, g_run.control, g_run.out, g_run.err);

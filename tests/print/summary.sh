@@ -43,4 +43,16 @@ expect_same "summary: nine digits widen the first column" sum.expect sum.txt
 } >comm.expect
 run QLPrnPro 7 /user=jdoe /data=ds /SUMM /comm /vers /act /o=comm.txt
 expect_same "summary: /comm after it, /vers and /act ignored" comm.expect comm.txt
+
+# /stat with the summaries on the screen: the walk's "Doc: n" status line is
+# blanked before each summary, so no summary line starts behind it (it would
+# break at column 80 and push the rest of the screen down).
+run QLPrnPro 1- /user=jdoe /data=ds /sum /stat
+expect_rc "summary on the screen with /stat: exit code" 0
+sed 's/ *$//' sum.expect >screen.expect
+if sed -n '4,$p' "$T/out" | sed 's/ *$//' | diff -u screen.expect - >"$T/diff"; then
+  ok "summary on the screen with /stat: lines whole"
+else
+  fail "summary on the screen with /stat: lines whole" "$(cat -A "$T/diff")"
+fi
 finish
