@@ -27,11 +27,6 @@ const char* AdminContext::DateFormat() const {
   return reinterpret_cast<const char*>(control + layout::control::kDateFormat.offset);
 }
 
-std::string AdminContext::DatasetCode() const {
-  return ToNative(reinterpret_cast<const char*>(control + layout::control::kDatasetCode.offset),
-                  layout::control::kDatasetCode.width);
-}
-
 std::string FindAdminStrings(const char* argv0, const std::string& given) {
   if (!given.empty()) return IsFile(given) ? given : std::string();
   // The program's own directory first: build/bin holds QUILLON.CTX.

@@ -16,7 +16,6 @@ struct AdminContext {
   std::string dir;                         // the dataset directory
   unsigned char control[kControlSize] = {};  // its control record
   const char* DateFormat() const;
-  std::string DatasetCode() const;         // native
 };
 
 // The strings file: `given` when not empty, else QUILLON.CTX beside the

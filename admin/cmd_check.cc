@@ -48,7 +48,7 @@ int CheckTables(Checker* check) {
   int rc = WalkTable(kTabProfile, 1, lp::kSize, [&](const unsigned char* rec) {
     profiles[layout::GetU32(rec, lp::kDocNumber)] =
         ProfileFacts{layout::GetU16(rec, lp::kVersionNumber),
-                     std::string(layout::FieldPtr(rec, lp::kFile), layout::TextLen(rec, lp::kFile))};
+                     layout::TextString(rec, lp::kFile)};
     return 0;
   });
   if (rc != 0) return rc;
@@ -92,8 +92,7 @@ int CheckTables(Checker* check) {
   rc = WalkTable(kTabActivity, 1, layout::activity::kSize, [&](const unsigned char* rec) {
     uint32_t d = layout::GetU32(rec, layout::activity::kDocNumber);
     if (!profiles.count(d))
-      lastActivity[d] = std::string(layout::FieldPtr(rec, layout::activity::kText),
-                                    layout::TextLen(rec, layout::activity::kText));
+      lastActivity[d] = layout::TextString(rec, layout::activity::kText);
     return 0;
   });
   if (rc != 0) return rc;

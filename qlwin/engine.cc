@@ -252,8 +252,10 @@ void ForkParent() {
 }
 // The parent's engine and timer as the child inherited them: kept, never
 // used or freed (closing the parent's connection here could harm the parent).
-Engine* g_parents_engine = nullptr;
-std::thread* g_parents_timer = nullptr;
+// volatile: nothing reads them, and an optimised build would drop the stores,
+// which leaves the leak check at the child's exit reporting the two blocks.
+Engine* volatile g_parents_engine = nullptr;
+std::thread* volatile g_parents_timer = nullptr;
 
 void ForkChild() {
   new (&g_timer_mu) std::mutex();

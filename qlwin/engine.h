@@ -157,9 +157,8 @@ int StoreWriteBeginSingle();
 int RaiseCounter(uint32_t doc);
 // Drops the table states' statements (at close).
 void FinalizeTableStatements(Engine* e);
-// Loads/drops the strings of EngOpenDataset.
+// Loads the strings of EngOpenDataset (they stay loaded after a close).
 int LoadStrings(const char* stringsFile, const char* personalStrings);
-void DropStrings();
 // This process's identity for comment locks, and whether the holder named
 // by a lock still runs.
 std::string ProcessLockOwner();

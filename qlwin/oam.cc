@@ -136,10 +136,10 @@ int OamOwnPlace(uint32_t doc, int version, std::string* location, std::string* f
   layout::PutU32(key, pr::kDocNumber, doc);
   if (StoreGet(kTabProfile, 1, key, rec) != 0) return kEngNotFound;
   if (profile) std::memcpy(*profile, rec, pr::kSize);
-  *location = std::string(layout::FieldPtr(rec, pr::kLocation), layout::TextLen(rec, pr::kLocation));
+  *location = layout::TextString(rec, pr::kLocation);
   int current = layout::GetU16(rec, pr::kVersionNumber);
   if (version == 0 || version == current) {
-    *file = std::string(layout::FieldPtr(rec, pr::kFile), layout::TextLen(rec, pr::kFile));
+    *file = layout::TextString(rec, pr::kFile);
     return 0;
   }
   namespace vr = layout::version;
@@ -148,7 +148,7 @@ int OamOwnPlace(uint32_t doc, int version, std::string* location, std::string* f
   layout::PutU32(vkey, vr::kDocNumber, doc);
   layout::PutU16(vkey, vr::kVersion, static_cast<uint16_t>(version));
   if (StoreGet(kTabVersion, 1, vkey, vrec) != 0) return kEngNotFound;
-  *file = std::string(layout::FieldPtr(vrec, vr::kFile), layout::TextLen(vrec, vr::kFile));
+  *file = layout::TextString(vrec, vr::kFile);
   return 0;
 }
 

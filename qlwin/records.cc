@@ -307,11 +307,6 @@ int StoreGet(int table, int key, const void* keyrec, void* out) {
   return rc == SQLITE_DONE ? StoreFail(kEngNotFound) : StoreSqlFail(rc, "read");
 }
 
-int StoreRecordSize(int table) {
-  const TableDef* t = FindTable(table);
-  return t != nullptr ? t->size : 0;
-}
-
 void FinalizeTableStatements(Engine* e) {
   for (TableState& ts : e->tables) {
     for (KeyStatements& ks : ts.keys)

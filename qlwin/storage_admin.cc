@@ -50,10 +50,6 @@ std::string Native(const std::string& internal) {
   return buf;
 }
 
-std::string TextOf(const void* rec, layout::Field f) {
-  return std::string(layout::FieldPtr(rec, f), layout::TextLen(rec, f));
-}
-
 // The files that profiles and version records name, as resolved paths, so
 // that the walk of the storage root can tell which files nobody names.
 class NamedFiles {
@@ -128,7 +124,8 @@ int EngRebuildTextIndex(long* indexed) {
 static int CollectNamedFiles(NamedFiles* named) {
   return ForEachProfile([&](const unsigned char* p) {
     uint32_t doc = layout::GetU32(p, pr::kDocNumber);
-    std::string loc = TextOf(p, pr::kLocation), file = TextOf(p, pr::kFile);
+    std::string loc = layout::TextString(p, pr::kLocation);
+    std::string file = layout::TextString(p, pr::kFile);
     if (!file.empty()) named->Add(loc, file);
     namespace vr = layout::version;
     int current = layout::GetU16(p, pr::kVersionNumber);
@@ -137,7 +134,8 @@ static int CollectNamedFiles(NamedFiles* named) {
       unsigned char rec[vr::kSize];
       layout::PutU32(key, vr::kDocNumber, doc);
       layout::PutU16(key, vr::kVersion, static_cast<uint16_t>(v));
-      if (StoreGet(kTabVersion, 1, key, rec) == 0) named->Add(loc, TextOf(rec, vr::kFile));
+      if (StoreGet(kTabVersion, 1, key, rec) == 0)
+        named->Add(loc, layout::TextString(rec, vr::kFile));
     }
     return 0;
   });
@@ -174,7 +172,8 @@ int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx) {
   int rc = ForEachProfile([&](const unsigned char* p) {
     if (layout::TextIs(p, pr::kStatus, external.c_str())) return 0;
     uint32_t doc = layout::GetU32(p, pr::kDocNumber);
-    std::string loc = TextOf(p, pr::kLocation), file = TextOf(p, pr::kFile);
+    std::string loc = layout::TextString(p, pr::kLocation);
+    std::string file = layout::TextString(p, pr::kFile);
     struct stat st;
     if (loc.empty() || file.empty()) {
       say("Document " + std::to_string(doc) + " has no Location or File");
@@ -191,7 +190,7 @@ int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx) {
       layout::PutU32(key, vr::kDocNumber, doc);
       layout::PutU16(key, vr::kVersion, static_cast<uint16_t>(v));
       if (StoreGet(kTabVersion, 1, key, rec) != 0) continue;
-      std::string vpath = JoinStoragePath(loc, TextOf(rec, vr::kFile));
+      std::string vpath = JoinStoragePath(loc, layout::TextString(rec, vr::kFile));
       if (stat(vpath.c_str(), &st) != 0)
         say("Document " + std::to_string(doc) + " version " + std::to_string(v) + ": file " +
             Native(vpath) + " is missing");

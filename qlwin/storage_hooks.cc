@@ -30,19 +30,15 @@
 
 namespace {
 
-std::string TextOf(const void* rec, layout::Field f) {
-  return std::string(layout::FieldPtr(rec, f), layout::TextLen(rec, f));
-}
-
 // Every stored file of the profile: the current one and each older version's.
 std::vector<std::string> StoredFiles(uint32_t doc, const void* profile) {
   namespace pr = layout::profile;
   namespace vr = layout::version;
   std::vector<std::string> files;
-  std::string loc = TextOf(profile, pr::kLocation);
+  std::string loc = layout::TextString(profile, pr::kLocation);
   if (loc.empty()) return files;
   std::set<std::string> names;
-  std::string current = TextOf(profile, pr::kFile);
+  std::string current = layout::TextString(profile, pr::kFile);
   if (!current.empty()) names.insert(current);
   int versions = layout::GetU16(profile, pr::kVersionNumber);
   for (int v = 1; v <= versions; ++v) {
@@ -51,7 +47,7 @@ std::vector<std::string> StoredFiles(uint32_t doc, const void* profile) {
     layout::PutU32(key, vr::kDocNumber, doc);
     layout::PutU16(key, vr::kVersion, static_cast<uint16_t>(v));
     if (StoreGet(kTabVersion, 1, key, rec) != 0) continue;
-    std::string name = TextOf(rec, vr::kFile);
+    std::string name = layout::TextString(rec, vr::kFile);
     if (!name.empty()) names.insert(name);
   }
   for (const std::string& n : names) files.push_back(JoinStoragePath(loc, n));

@@ -65,8 +65,6 @@ int StoreGet(int table, int key, const void* keyrec, void* out);
 // The comment text of doc (empty when there is none), without touching
 // cursors, locks or the last error. 0, or -1 on a database failure.
 int StoreGetComment(uint32_t doc, std::string* text);
-// The record size of a table, 0 for an unknown table.
-int StoreRecordSize(int table);
 
 // ---- hooks implemented by the storage code (qlwin/storage_hooks.cc) -------
 // When qlwin/storage_hooks.cc exists the build defines QL_STORAGE_HOOKS and

@@ -92,11 +92,6 @@ int LoadStrings(const char* stringsFile, const char* personalStrings) {
   return 0;
 }
 
-void DropStrings() {
-  g_strings.clear();
-  g_have_strings = false;
-}
-
 int EngGetString(int number, char* buffer, int size) {
   ApiCall call(true);  // keeps the last error (see engine.h)
   int frc;

@@ -33,12 +33,6 @@ std::string Text(const ProfileRecord& p, size_t offset) {
   return std::string(t, strnlen(t, sizeof p.bytes - offset));
 }
 
-void SetText(ProfileRecord& p, size_t offset, size_t width, const char* text) {
-  layout::PutText(p.bytes, layout::Field{static_cast<uint16_t>(offset),
-                                         static_cast<uint16_t>(width)},
-                  text);
-}
-
 namespace {
 
 std::string StringsFile() {

@@ -62,6 +62,5 @@ class DocfilesTest : public ::testing::Test {
   bool open_ = false;
 };
 
-// Text field helpers.
+// A text field of the record as a string.
 std::string Text(const ProfileRecord& p, size_t offset);
-void SetText(ProfileRecord& p, size_t offset, size_t width, const char* text);

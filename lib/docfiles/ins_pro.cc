@@ -19,6 +19,7 @@
 #include "lib/engine/qlwin.h"
 #include "lib/profile/dates.h"
 #include "lib/profile/field_table.h"
+#include "lib/profile/profile_record.h"
 #include "lib/profile/validate.h"
 #include "lib/report/report.h"
 
@@ -28,8 +29,6 @@ namespace {
 
 constexpr int kStrDefaultSecurity = 3647;
 constexpr int kStrDefaultEnvironment = 3654;
-
-DocNumber DocOf(const ProfileRecord& p) { return layout::GetU32(p.bytes, lp::kDocNumber); }
 
 // First letter of a string of the strings file (internal), as a one-letter
 // text.
@@ -112,7 +111,7 @@ int InsPro(ProfileRecord& profile, const char* source, const char* comment, unsi
   if (!(flags & kInsProKeepVersion)) layout::PutU16(profile.bytes, lp::kVersionNumber, 1);
   PutLetter(profile, lp::kReservedLetter, kStrNotInUse, err);
   if (!(flags & kInsProKeepInUse)) PutLetter(profile, lp::kInUse, kStrNotInUse, err);
-  if (DocOf(profile) == 0) {
+  if (ProfileDocNumber(profile) == 0) {
     int rc = EngNewDocNumber(profile.bytes + lp::kDocNumber.offset);
     if (rc != kEngOk) {
       LogMsg(err, "Error getting a new document number.  Profile not added.");
@@ -120,7 +119,7 @@ int InsPro(ProfileRecord& profile, const char* source, const char* comment, unsi
       return kFailed;
     }
   }
-  const DocNumber doc = DocOf(profile);
+  const DocNumber doc = ProfileDocNumber(profile);
   PutLetter(profile, lp::kCommentFlag, kStrNotInUse, err);
   std::memset(profile.bytes + lp::kReserved567.offset, 0, lp::kReserved567.width);
   if (layout::TextLen(profile.bytes, lp::kHomeDS) == 0) {

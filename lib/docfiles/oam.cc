@@ -62,21 +62,20 @@ int OamCopy(DocNumber doc, uint16_t version, const char* srcLoc, const char* src
     req = CopyRequest{srcLoc, srcFile, dstLoc, dstFile, kCopyBothPaths};
   }
   const bool both = req.direction == kCopyBothPaths;
-  // Native forms for a failure message are made before the request: a
-  // conversion after it would be an engine call that clears the detail
-  // code ReportEngError reports. NativeCopy keeps its last four results.
-  const char* native[4] = {NativeCopy(Text(req.srcLocation)), NativeCopy(Text(req.srcFile)),
-                           both ? NativeCopy(dstLoc) : "", both ? NativeCopy(Text(dstFile)) : ""};
   int rc = EngCallOam(operation, doc, version, &req, nullptr, both ? 1 : 0);
   if (rc == kEngOk) return kDone;
+  // NativeCopy leaves the engine's detail code for ReportEngError, and keeps
+  // its last four results, so two of them fit in one message.
+  const char* srcLocation = NativeCopy(Text(req.srcLocation));
+  const char* srcName = NativeCopy(Text(req.srcFile));
   LogMsg(err, "Error calling the Copy OAM.");
   if (both) {
-    LogMsg(err, "     Source file: %s%s", native[0], native[1]);
-    LogMsg(err, "     Dest.  file: %s%s", native[2], native[3]);
+    LogMsg(err, "     Source file: %s%s", srcLocation, srcName);
+    LogMsg(err, "     Dest.  file: %s%s", NativeCopy(dstLoc), NativeCopy(Text(dstFile)));
   } else {
     LogMsg(err, "     Profile: %lu  Direction: %d", static_cast<unsigned long>(doc),
            static_cast<int>(req.direction));
-    LogMsg(err, "     File: %s%s", native[0], native[1]);
+    LogMsg(err, "     File: %s%s", srcLocation, srcName);
   }
   ReportEngError(rc, err);
   return kFailed;
@@ -85,12 +84,9 @@ int OamCopy(DocNumber doc, uint16_t version, const char* srcLoc, const char* src
 int OamDelete(DocNumber doc, uint16_t version, const char* loc, const char* file,
               Stream* err) {
   OamPathPair pair{loc, file};
-  // Native texts first: see OamCopy.
-  const char* nativeLoc = NativeCopy(Text(loc));
-  const char* nativeFile = NativeCopy(Text(file));
   int rc = EngCallOam(kOamDelete, doc, version, &pair, nullptr, loc != nullptr ? 1 : 0);
   if (rc == kEngOk) return kDone;
-  LogMsg(err, "Error deleting file %s%s using OAM.", nativeLoc, nativeFile);
+  LogMsg(err, "Error deleting file %s%s using OAM.", NativeCopy(Text(loc)), NativeCopy(Text(file)));
   ReportEngError(rc, err);
   return kFailed;
 }
@@ -114,10 +110,9 @@ int OamFileInfo(DocNumber doc, uint16_t version, const char* loc, const char* fi
 
 int OamMakeDir(DocNumber doc, uint16_t version, const char* loc, Stream* err) {
   OamPathPair pair{loc, nullptr};
-  const char* nativeLoc = NativeCopy(Text(loc));  // before the request: see OamCopy
   int rc = EngCallOam(kOamMakeDir, doc, version, &pair, nullptr, Given(loc) ? 1 : 0);
   if (rc == kEngOk) return kDone;
-  LogMsg(err, "Error creating directory %s using OAM.", nativeLoc);
+  LogMsg(err, "Error creating directory %s using OAM.", NativeCopy(Text(loc)));
   ReportEngError(rc, err);
   return kFailed;
 }

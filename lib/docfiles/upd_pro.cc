@@ -15,6 +15,7 @@
 #include "lib/engine/dataset.h"
 #include "lib/engine/layout/profile.h"
 #include "lib/engine/qlwin.h"
+#include "lib/profile/profile_record.h"
 #include "lib/report/report.h"
 
 namespace lp = layout::profile;
@@ -22,7 +23,6 @@ namespace lv = layout::version;
 
 namespace {
 
-DocNumber DocOf(const ProfileRecord& p) { return layout::GetU32(p.bytes, lp::kDocNumber); }
 uint16_t VersionOf(const ProfileRecord& p) { return layout::GetU16(p.bytes, lp::kVersionNumber); }
 const char* Field(const ProfileRecord& p, layout::Field f) { return layout::FieldPtr(p.bytes, f); }
 
@@ -56,7 +56,7 @@ int ChangeVersionFileName(const VersionRecord* record, const char* newName,
   if (record != nullptr) {
     asRead = *record;
   } else {
-    DocNumber doc = profile ? DocOf(*profile) : 0;
+    DocNumber doc = profile ? ProfileDocNumber(*profile) : 0;
     uint16_t version = profile ? VersionOf(*profile) : 0;
     asRead = VersionKey(doc, version);
     int rc = EngGetEqual(kTabVersion, kVersionKeyDocVersion, asRead.bytes);
@@ -89,7 +89,7 @@ int MoveVersionFiles(const ProfileRecord& profile, const char* oldLocation, int 
                      Stream* err, UpdProWork* work) {
   UpdProWork local;
   UpdProWork& w = work != nullptr ? *work : local;
-  const DocNumber doc = DocOf(profile);
+  const DocNumber doc = ProfileDocNumber(profile);
   const uint16_t current = VersionOf(profile);
   const char* newLocation = Field(profile, lp::kLocation);
   const char* newFile = Field(profile, lp::kFile);
@@ -145,7 +145,7 @@ int MoveVersionFiles(const ProfileRecord& profile, const char* oldLocation, int 
 
 int UpdPro(const ProfileRecord& old, ProfileRecord& changed, int options, Stream* err) {
   UpdProWork work;
-  const DocNumber doc = DocOf(changed);
+  const DocNumber doc = ProfileDocNumber(changed);
   const uint16_t version = VersionOf(changed);
 
   if (!StatusIs(changed, kStrExternal, err)) {

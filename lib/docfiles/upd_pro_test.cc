@@ -50,15 +50,21 @@ class UpdProTest : public DocfilesTest {
     EXPECT_EQ(IntegrityProblems(), 0);
   }
 
-  // UpdPro of a type change MEMO -> LETTER.
-  int ChangeType(DocNumber doc, const char* fault, const char* type = "LETTER") {
+  // UpdPro of the stored profile with one text field set to value, with the
+  // fault (or none) armed for that call only.
+  int ChangeField(DocNumber doc, layout::Field field, const char* value, const char* fault) {
     ProfileRecord old = Read(doc);
     ProfileRecord changed = old;
-    layout::PutText(changed.bytes, lp::kType, type);
+    layout::PutText(changed.bytes, field, value);
     Fault(fault);
     int rc = UpdPro(old, changed, 0, err_);
     Fault(nullptr);
     return rc;
+  }
+
+  // UpdPro of a type change MEMO -> LETTER.
+  int ChangeType(DocNumber doc, const char* fault, const char* type = "LETTER") {
+    return ChangeField(doc, lp::kType, type, fault);
   }
 };
 
@@ -273,13 +279,7 @@ class UpdProFileTest : public UpdProTest {
     ASSERT_EQ(EngSetSetting("file_rule", "{author}{docnum:04}.{version:03}"), 0);
   }
   int ChangeAuthor(DocNumber doc, const char* fault) {
-    ProfileRecord old = Read(doc);
-    ProfileRecord changed = old;
-    layout::PutText(changed.bytes, lp::kAuthor, "BOB");
-    Fault(fault);
-    int rc = UpdPro(old, changed, 0, err_);
-    Fault(nullptr);
-    return rc;
+    return ChangeField(doc, lp::kAuthor, "BOB", fault);
   }
 };
 

@@ -27,8 +27,6 @@ struct Walk {
   }
 };
 
-DocNumber DocOf(const ProfileRecord& r) { return ProfileDocNumber(r); }
-
 // a-b, a- and -b: batches of at most 100 numbers, each collected before the
 // routine sees any of them, so that the routine may write profiles.
 int ExpandRange(Walk& walk, const char* item) {
@@ -49,12 +47,12 @@ int ExpandRange(Walk& walk, const char* item) {
     int read = EngGetEqual(kTabProfile, 1, record.bytes);
     if (read != 0) read = EngGetGreater(kTabProfile, record.bytes);
     int count = 0;
-    while (read == 0 && DocOf(record) <= last && count < kRangeBatch) {
-      batch[count++] = DocOf(record);
+    while (read == 0 && ProfileDocNumber(record) <= last && count < kRangeBatch) {
+      batch[count++] = ProfileDocNumber(record);
       read = EngGetNext(kTabProfile, 1, record.bytes);
     }
-    more = read == 0 && DocOf(record) <= last && count > 0;
-    if (more) first = DocOf(record);
+    more = read == 0 && ProfileDocNumber(record) <= last && count > 0;
+    if (more) first = ProfileDocNumber(record);
     for (int i = 0; i < count && rc == 0; ++i) rc = walk.Call(batch[i]);
   }
   return rc;
@@ -141,15 +139,12 @@ bool ProfileExists(DocNumber doc) {
 
 // WL: the 20 entries of the user's WorkList that have a profile.
 int ExpandWorkList(Walk& walk, const char* userCode) {
-  // The native form is made first: conversion is an engine call too, and
-  // would clear the detail code of a failed read.
-  std::string shown = NativeCopy(userCode);
   unsigned char user[layout::user::kSize] = {};
   layout::PutText(user, layout::user::kCode, userCode != nullptr ? userCode : "");
   EngNormalizeKey(layout::FieldPtr(user, layout::user::kCode));
   int rc = EngGetEqual(kTabUser, 1, user);
   if (rc != 0) {
-    FilePrintf(walk.err, "Error in finding user %s\n", shown.c_str());
+    FilePrintf(walk.err, "Error in finding user %s\n", NativeCopy(userCode));
     ReportEngError(rc, walk.err);
     return 0;
   }

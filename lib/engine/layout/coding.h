@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace layout {
 
@@ -85,6 +86,11 @@ inline void GetText(const void* rec, Field f, char* out, size_t size) {
   if (n > size - 1) n = size - 1;
   std::memcpy(out, FieldPtr(rec, f), n);
   out[n] = '\0';
+}
+
+// A text field as a string (up to its NUL, never beyond its width).
+inline std::string TextString(const void* rec, Field f) {
+  return std::string(FieldPtr(rec, f), TextLen(rec, f));
 }
 
 // True when the text field holds exactly text (compared up to the field's NUL).
