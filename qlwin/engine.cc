@@ -76,6 +76,12 @@ Engine* g_engine = nullptr;
 void (*g_hook)(void*) = nullptr;
 void* g_hook_ctx = nullptr;
 bool g_hook_pending = false;  // a background commit happened; run the hook on the program's thread
+void (*g_rollback_hook)(void*) = nullptr;
+void* g_rollback_ctx = nullptr;
+// A group holding finished writes was undone and the program has not been
+// told yet (EngSetRollbackHook). Until then EngPendingWrites() counts it, so
+// that log lines about the lost writes stay held instead of going out.
+bool g_rollback_pending = false;
 
 // Commit timer.
 std::mutex g_timer_mu;
@@ -86,7 +92,21 @@ bool g_process_hooks_installed = false;
 
 constexpr int kBusyTimeoutMs = 60000;
 
+// Tells the program that a group was undone, on its own thread. Keeps the
+// last error and errno: the failure that undid the group is still to be
+// reported.
+void RunRollbackHook() {
+  g_rollback_pending = false;
+  if (g_rollback_hook == nullptr) return;
+  int saved = errno;
+  g_rollback_hook(g_rollback_ctx);
+  errno = saved;
+}
+
+// A commit hook never runs ahead of the news of an earlier lost group:
+// otherwise the lines about the lost writes would go out with this commit.
 void RunHook() {
+  if (g_rollback_pending) RunRollbackHook();
   g_hook_pending = false;
   if (g_hook != nullptr) g_hook(g_hook_ctx);
 }
@@ -100,8 +120,10 @@ int64_t CoarseMs() {
 }
 
 // Forgets the open group after its transaction was rolled back (by us or
-// by SQLite itself after an I/O error).
+// by SQLite itself after an I/O error). A group with finished writes is
+// lost work the program must hear of (the rollback hook).
 void DropGroup(Engine* e) {
+  if (e->group_writes > 0) g_rollback_pending = true;
   e->in_group = false;
   e->group_writes = 0;
   e->after_commit.clear();
@@ -267,6 +289,7 @@ void ForkChild() {
   g_timer = nullptr;
   g_timer_stop = false;
   g_hook_pending = false;
+  g_rollback_pending = false;
 }
 
 void InstallProcessHooks() {
@@ -355,6 +378,9 @@ ApiCall::ApiCall(bool keep_error) : keep_error_(keep_error) {
   } else {
     StoreClearError();
   }
+  // First of all: a group the timer could not commit is gone (its lines
+  // are dropped before this call can commit and release anything).
+  if (g_rollback_pending) RunRollbackHook();
   if (g_hook_pending) RunHook();
   // Calls that keep the last error read nothing from the dataset.
   if (g_engine != nullptr && !keep_error_) BeginRead(g_engine);
@@ -373,6 +399,9 @@ ApiCall::~ApiCall() {
     StoreFail(saved);
     errno = saved_errno;
   }
+  // A group this call undid (a failed commit, an operation whose failure
+  // took the group with it) is told before the call returns.
+  if (g_rollback_pending) RunRollbackHook();
   // A call that keeps the last error and did not fail itself leaves errno too.
   if (keep_error_ && EngGetLastError() == saved_error_) errno = saved_errno_;
   g_mu.unlock();
@@ -666,7 +695,7 @@ int EngCommit() {
 int EngPendingWrites() {
   std::lock_guard<EngineMutex> lk(g_mu);
   const Engine* e = g_engine;
-  if (e == nullptr || !e->in_group) return 0;
+  if (e == nullptr || !e->in_group) return g_rollback_pending ? 1 : 0;
   // A group counts its writes; one that is open holds at least one.
   return e->group_writes > 0 ? e->group_writes : 1;
 }
@@ -715,6 +744,12 @@ void EngSetCommitHook(void (*hook)(void* ctx), void* ctx) {
   std::lock_guard<EngineMutex> lk(g_mu);
   g_hook = hook;
   g_hook_ctx = ctx;
+}
+
+void EngSetRollbackHook(void (*hook)(void* ctx), void* ctx) {
+  std::lock_guard<EngineMutex> lk(g_mu);
+  g_rollback_hook = hook;
+  g_rollback_ctx = ctx;
 }
 
 int EngGetSetting(const char* name, char* out, size_t size) {

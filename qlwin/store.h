@@ -14,7 +14,10 @@
 //     group_ms old, on EngCommit, at close and at exit; in "operation" mode
 //     after every operation.
 //  3. The commit hook (EngSetCommitHook) runs after every commit, never
-//     before one.
+//     before one. The rollback hook (EngSetRollbackHook) runs once for every
+//     group of finished writes that was undone, on the program's thread and
+//     before any later commit hook; until it has run EngPendingWrites()
+//     reports at least 1.
 #pragma once
 
 #include <sqlite3.h>

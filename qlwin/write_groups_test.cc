@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -285,6 +286,115 @@ TEST_F(WriteGroupsTest, AGroupWhoseActivityCannotBeStoredIsUndoneAndReported) {
     EXPECT_EQ(EngCountRecords(kTabActivity), 0);
     TheEngine()->max_ms = 3600000;
   }
+}
+
+// The program hears of every undone group through the rollback hook, on its
+// own thread and before any later commit hook; until then EngPendingWrites()
+// counts the lost group, so text about it stays held. The failure itself is
+// reported as before.
+TEST_F(WriteGroupsTest, AnUndoneGroupIsToldBeforeAnythingIsCommittedAfterIt) {
+  static std::string events;  // 'R' rollback hook, 'C' commit hook, in order
+  static std::thread::id program = std::this_thread::get_id();
+  static bool elsewhere = false;
+  auto note = [](char what) {
+    events += what;
+    if (std::this_thread::get_id() != program) elsewhere = true;
+  };
+  static void (*note_fn)(char) = note;
+  EngSetCommitHook([](void*) { note_fn('C'); }, nullptr);
+  EngSetRollbackHook([](void*) { note_fn('R'); }, nullptr);
+  auto limit_pages = [](bool full) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(StoreDb(), "PRAGMA page_count", -1, &s, nullptr);
+    long pages = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    sqlite3_finalize(s);
+    std::string sql = "PRAGMA max_page_count = " + std::to_string(full ? pages : 1L << 30);
+    return sqlite3_exec(StoreDb(), sql.c_str(), nullptr, nullptr, nullptr);
+  };
+  // Can another connection write? Only once the open group has ended.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ + "/dataset.db").c_str(), &other), SQLITE_OK);
+  auto group_ended = [&] {
+    if (sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    return true;
+  };
+  enum How { kEngCommit, kEndOfCall, kTimer, kBatch };
+  struct Case {
+    const char* name;
+    How how;
+    const char* after_loss;  // events the call that lost the group leaves
+  };
+  const Case cases[] = {
+      {"EngCommit fails", kEngCommit, "R"},
+      {"an aged group fails at the end of a call", kEndOfCall, "R"},
+      {"the timer's commit fails", kTimer, ""},
+      {"a batch rolled back", kBatch, "RC"},
+  };
+  uint32_t doc = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(EngSetSetting("group_ms", "3600000"), 0);
+    ASSERT_EQ(EngInsert(kTabProfile, Profile(doc++).data()), 0);
+    ASSERT_EQ(EngCommit(), 0);
+    if (c.how == kBatch) {
+      ASSERT_EQ(EngBeginBatch(), 0);
+    }
+    // Enough that storing the group's activity needs new pages.
+    const int lost = 300;
+    for (int i = 0; i < lost; ++i) ASSERT_EQ(EngInsert(kTabProfile, Profile(doc++).data()), 0);
+    int kept = EngCountRecords(kTabProfile) - lost;
+    events.clear();
+    if (c.how != kBatch) {
+      ASSERT_EQ(limit_pages(true), SQLITE_OK);
+    }
+    switch (c.how) {
+      case kEngCommit:
+        EXPECT_EQ(EngCommit(), -1);
+        break;
+      case kEndOfCall: {
+        TheEngine()->max_ms = 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        char text[8];
+        EXPECT_EQ(EngGetString(1, text, sizeof text), 7);
+        break;
+      }
+      case kTimer:
+        TheEngine()->max_ms = 1;
+        for (int tries = 0; !group_ended(); ++tries) {
+          ASSERT_LT(tries, 3000) << "the timer never ended the group";
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_GE(EngPendingWrites(), 1) << "the loss is not told yet";
+        break;
+      case kBatch:
+        EXPECT_EQ(EngEndBatch(0), 0);
+        break;
+    }
+    EXPECT_EQ(events, c.after_loss);
+    if (c.how == kTimer) {
+      // The next call of any kind tells it first; the commit it makes
+      // for the new work comes after.
+      TheEngine()->max_ms = 3600000;  // the timer leaves the connection alone
+      ASSERT_EQ(limit_pages(false), SQLITE_OK);
+      ASSERT_EQ(EngInsert(kTabProfile, Profile(doc++).data()), 0);
+      EXPECT_EQ(events, "R");
+      ++kept;
+    }
+    EXPECT_EQ(EngPendingWrites(), c.how == kTimer ? 1 : 0);
+    TheEngine()->max_ms = 3600000;
+    ASSERT_EQ(limit_pages(false), SQLITE_OK);
+    int rc = EngCommit();
+    EXPECT_EQ(rc, c.how == kTimer || c.how == kEndOfCall ? -1 : 0) << "a lost background commit is reported";
+    EXPECT_EQ(EngCommit(), 0);
+    EXPECT_EQ(events.substr(0, 1), "R");
+    EXPECT_EQ(std::count(events.begin(), events.end(), 'R'), 1) << events;
+    EXPECT_EQ(EngCountRecords(kTabProfile), kept);
+    EXPECT_FALSE(elsewhere) << "hooks run on the program's thread";
+  }
+  sqlite3_close(other);
+  EngSetCommitHook(nullptr, nullptr);
+  EngSetRollbackHook(nullptr, nullptr);
 }
 
 }  // namespace

@@ -45,6 +45,16 @@ void ReleaseAfterCommit(void*) {
   ReleaseHeldLogs();
 }
 
+// Drops the held text of every log: it reports work of a group that was
+// rolled back, which the dataset does not hold.
+void DiscardHeldLogs() {
+  for (Stream* s : HeldLogs()) StreamDiscard(s);
+}
+
+// The engine's rollback hook: a group was undone (also one the engine's
+// timer failed to commit), before anything later is committed.
+void DiscardAfterRollback(void*) { DiscardHeldLogs(); }
+
 // Does the engine hold writes that are not committed yet? Only then can a
 // log line report work that a crash would lose.
 bool EngineHasPendingWrites() { return EngPendingWrites() > 0; }
@@ -101,8 +111,10 @@ int CommitAndReleaseLogs() {
     return 0;
   }
   // A failed commit rolls its group back: the held lines claim work the
-  // dataset does not hold, so they are dropped.
-  for (Stream* s : HeldLogs()) StreamDiscard(s);
+  // dataset does not hold, so they are dropped. (The rollback hook has done
+  // so already when the engine undid a group; this also covers a commit
+  // refused before it began, e.g. an injected fault.)
+  DiscardHeldLogs();
   return rc;
 }
 
@@ -129,6 +141,7 @@ Stream* OpenLog(const char* name, const char* mode, const char* title, int how, 
     StreamHold(file, MustHold, nullptr);
     HeldLogs().push_back(file);
     EngSetCommitHook(ReleaseAfterCommit, nullptr);
+    EngSetRollbackHook(DiscardAfterRollback, nullptr);
   }
   return file;
 }

@@ -31,7 +31,9 @@ void ReleaseHandle();
 // once. Held text that passes kHeldLogLimit bytes is written out by
 // committing the open group (never between a failed engine call and its
 // ReportEngError: not while EngGetLastError() is set), so held text stays
-// bounded. Files opened for reading are plain.
+// bounded. When the engine undoes a group (a failed commit, also one of its
+// timer; EngSetRollbackHook), the held text of every log is dropped with
+// the work it reported. Files opened for reading are plain.
 Stream* OpenLog(const char* name, const char* mode, const char* title, int how, Stream* report);
 
 // Held log text beyond this many bytes is committed out (see OpenLog).

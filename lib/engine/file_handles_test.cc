@@ -289,6 +289,68 @@ TEST_F(HeldLogTest, AFailedCommitDropsTheLinesOfItsGroup) {
   EXPECT_EQ(ReadFile(log_), "Doc: 501 noted\n");
 }
 
+// A group the engine's timer fails to commit is lost: neither a line logged
+// next nor the next EngCommit (which commits later work) lets the lines
+// about it out, and that EngCommit still reports the lost group.
+TEST_F(HeldLogTest, AGroupLostInTheBackgroundTakesItsLinesAlong) {
+  // Storing the activity of any group that holds document 501 fails, as a
+  // full disk would: that group's commit fails and rolls it back.
+  std::string db = ds_ + "/dataset.db";
+  std::string trigger = "sqlite3 '" + db +
+                        "' \"CREATE TRIGGER lose_501 BEFORE INSERT ON activity"
+                        " WHEN EXISTS (SELECT 1 FROM profiles WHERE id = 501)"
+                        " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END\"";
+  ASSERT_EQ(system(trigger.c_str()), 0);
+  std::string probe = "sqlite3 '" + db + "' 'BEGIN IMMEDIATE; ROLLBACK' 2>/dev/null";
+  struct Case {
+    const char* name;
+    bool log_first;  // a line is logged before the program calls the engine again
+  };
+  for (const Case& c : {Case{"a line logged next", true}, Case{"EngCommit next", false}}) {
+    SCOPED_TRACE(c.name);
+    std::string empty = "sqlite3 '" + db + "' 'DELETE FROM profiles; DELETE FROM activity'";
+    ASSERT_EQ(system(empty.c_str()), 0);
+    auto r = RunChild([&] {
+      Stream* log = ConnectWithLog();
+      if (EngSetSetting("group_ms", "20") != 0) ExitProgram(100);
+      Insert(500);
+      LogMsg(log, "Doc: 500 added");
+      if (EngCommit() != 0) ExitProgram(101);
+      Insert(501);
+      LogMsg(log, "Doc: 501 added");
+      // The open group holds the dataset's write lock until the timer's
+      // commit has failed and rolled it back; this process stays out of the
+      // engine meanwhile.
+      int tries = 0;
+      while (system(probe.c_str()) != 0) {
+        if (++tries > 3000) ExitProgram(102);
+        usleep(10000);
+      }
+      if (c.log_first) {
+        LogMsg(log, "Doc: 501 checked");
+        Insert(502);
+        LogMsg(log, "Doc: 502 added");
+      }
+      int rc = EngCommit();  // commits 502 if inserted; reports the lost group
+      char why[200];
+      EngGetErrorText(why, sizeof why);
+      if (rc != -1 || std::string(why).find("background commit failed") == std::string::npos)
+        ExitProgram(104);
+      if (!c.log_first) {
+        Insert(502);
+        LogMsg(log, "Doc: 502 added");
+      }
+      if (EngCommit() != 0) ExitProgram(105);
+      Kill();
+    });
+    EXPECT_EQ(r.code, -SIGKILL) << r.output;
+    EXPECT_TRUE(Holds(500));
+    EXPECT_FALSE(Holds(501));
+    EXPECT_TRUE(Holds(502));
+    EXPECT_EQ(ReadFile(log_), "Doc: 500 added\nDoc: 502 added\n");
+  }
+}
+
 TEST_F(HeldLogTest, InputFilesAreReadAsUsual) {
   std::string input = dir_ / "list.txt";
   conntest::WriteFile(input, "100\n101\n");

@@ -260,10 +260,25 @@ int EngFreeSearch(uint32_t** hitList);
 // nothing was written.
 int EngCommit();
 // How many writes the open group holds that are not committed yet (0 when
-// no group is open or no dataset is open). Touches neither the last error
-// nor errno, so it may run between a failure and its report.
+// no group is open or no dataset is open). At least 1 while a group that
+// was undone has not yet been told through the rollback hook (see
+// EngSetRollbackHook): its writes are not stored, so text about them must
+// still be held. Touches neither the last error nor errno, so it may run
+// between a failure and its report.
 int EngPendingWrites();
 // hook(ctx) is called right after every commit (also an empty one, and the
 // final one of EngCloseDataset/EngShutdown), on the program's thread, so that
 // logs never run ahead of the dataset. Null removes it.
 void EngSetCommitHook(void (*hook)(void* ctx), void* ctx);
+// hook(ctx) is called once after a group holding finished writes was undone
+// (a commit that failed, also one made by the engine's timer or at the end
+// of a call, the final commit of EngCloseDataset/EngShutdown/exit, a
+// rolled-back batch, a group SQLite undid after an I/O error), on the
+// program's thread: before the failing call returns when the program made
+// it, else first thing in the next engine call, before that call commits
+// anything or runs the commit hook. So text held about the lost writes can
+// be dropped before any later commit lets it out. The hook must not call
+// the engine; the last error and errno stay as the failure left them (the
+// failure itself is still reported as before: a background commit's by the
+// next EngCommit or close). Null removes it.
+void EngSetRollbackHook(void (*hook)(void* ctx), void* ctx);
