@@ -102,17 +102,7 @@ start QLFixLF /stat "'/data=$D'" "'/log=$T/int.log'" "'/err=$T/int.err'" list
 list_feed 1
 wait_for "interrupt: document 1 done" "Moving file: 00000001.001" || exit 1
 keys x
-# The key reaches the program through the tmux server; documents go on
-# being fed until the question comes (normally at the next one).
-for doc in 2 3; do
-  sleep 0.3
-  list_feed "$doc"
-  for i in $(seq 50); do
-    screen | grep -qF -e "Would you like to exit? [Y/N]" -e "00000000$doc.001" && break
-    sleep 0.1
-  done
-  screen | grep -qF "Would you like to exit? [Y/N]" && break
-done
+feed_until_question '00000000%s.001'
 wait_for "interrupt: question asked" "Would you like to exit? [Y/N]" || exit 1
 keys C-c
 finished "interrupt" 3

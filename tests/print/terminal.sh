@@ -114,17 +114,7 @@ start QLPrnPro list /user=jdoe /data=ds /sum /stat /o=abort.txt
 list_feed 1
 wait_for "abort: document 1 on the status line" "Doc:        1" || exit 1
 keys x
-# The key reaches the program's terminal through the tmux server; documents
-# go on being fed until the question comes (normally at the first).
-for doc in 2 3; do
-  sleep 0.3
-  list_feed "$doc"
-  for i in $(seq 50); do
-    screen | grep -qF -e "Would you like to exit? [Y/N]" -e "Doc:        $doc" && break
-    sleep 0.1
-  done
-  screen | grep -qF "Would you like to exit? [Y/N]" && break
-done
+feed_until_question 'Doc:        %s'
 wait_for "abort: question asked" "Would you like to exit? [Y/N]" || exit 1
 keys y
 wait_for "abort: answer shown" "Would you like to exit? [Y/N]  Yes" || exit 1

@@ -95,3 +95,22 @@ $3"; fi
 list_open() { LIST_FIFO=$1; rm -f "$1"; mkfifo "$1"; exec {LIST_FD}<>"$1"; }
 list_feed() { printf '%s\n' "$1" >&"$LIST_FD"; }
 list_close() { exec {LIST_FD}>&-; LIST_FD=; }
+
+# feed_until_question FORMAT: after a key was typed during a walk, feeds
+# documents 2 and 3 one at a time until "Would you like to exit? [Y/N]"
+# shows. The key reaches the program through the tmux server, so the
+# question comes at the next document or, on a slow machine, the one after;
+# FORMAT (printf, the document number) is what the pane shows once a
+# document was handled without the question.
+feed_until_question() {
+  local doc i
+  for doc in 2 3; do
+    sleep 0.3
+    list_feed "$doc"
+    for i in $(seq 50); do
+      screen | grep -qF -e "Would you like to exit? [Y/N]" -e "$(printf "$1" "$doc")" && break
+      sleep 0.1
+    done
+    screen | grep -qF "Would you like to exit? [Y/N]" && break
+  done
+}
