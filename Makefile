@@ -1,14 +1,17 @@
 # The two set-up commands: `make demo` and `make test`. Everything else is CMake.
 BUILD      ?= build
 BUILD_SAN  ?= build-san
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 PACKAGES    = cmake ninja-build g++ pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev \
               libbenchmark-dev tmux locales
+FUZZ_PACKAGES = clang libclang-rt-14-dev
 
-.PHONY: demo test deps build build-san unit unit-san clean
+.PHONY: demo test deps build build-san unit unit-san fuzz clean
 
 deps:
-	@missing=""; for p in $(PACKAGES); do \
+	@missing=""; for p in $(PACKAGES) $(EXTRA_PACKAGES); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -36,8 +39,17 @@ unit-san: build-san
 
 test: unit unit-san
 
+# Fuzzing: every fuzz target under libFuzzer for FUZZ_SECONDS each, side by
+# side (FUZZ_TARGETS="name ..." picks some). `make test` only replays corpora.
+fuzz:
+	@$(MAKE) --no-print-directory deps EXTRA_PACKAGES="$(FUZZ_PACKAGES)"
+	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQL_FUZZ=ON -DQL_BENCH=OFF
+	cmake --build $(BUILD_FUZZ) --target fuzz_targets -j $(JOBS)
+	bash fuzz/run_fuzzers.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 demo: build
 	@sh examples/demo/run-demo.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

@@ -1,11 +1,11 @@
 # ql_library(NAME DEPS...)
 #   A static library from the *.cc files of the current directory, except
-#   *_test.cc and *_main.cc. Unit tests (*_test.cc) become one GoogleTest
+#   *_test.cc, *_main.cc and *_fuzz.cc (fuzz targets, cmake/QuillonFuzz.cmake). Unit tests (*_test.cc) become one GoogleTest
 #   program NAME_test registered with CTest. Include paths are from the
 #   repository root ("lib/console/console.h").
 function(ql_library name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
-  list(FILTER srcs EXCLUDE REGEX "_(test|main)\\.cc$")
+  list(FILTER srcs EXCLUDE REGEX "_(test|main|fuzz)\\.cc$")
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(ARGN)
