@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -64,6 +65,7 @@ int OamCopy(DocNumber doc, uint16_t version, const char* srcLoc, const char* src
   const bool both = req.direction == kCopyBothPaths;
   int rc = EngCallOam(operation, doc, version, &req, nullptr, both ? 1 : 0);
   if (rc == kEngOk) return kDone;
+  if (rc == EEXIST) return kOamCopyTaken;
   // NativeCopy leaves the engine's detail code for ReportEngError, and keeps
   // its last four results, so two of them fit in one message.
   const char* srcLocation = NativeCopy(Text(req.srcLocation));
