@@ -70,10 +70,10 @@ void ChgSwitch(const char* value) {
   if (field[0] == '\0') {
     PrintMsg("No FIELD NAME was found. (%s)\n", value);
   } else {
-    if (g_chg.debug) PrintMsg("Field is: %s\n", field);
+    if (g_program.debug) PrintMsg("Field is: %s\n", field);
     n = FindField(field, NotForChange, StdOut);
   }
-  if (g_chg.debug) {
+  if (g_program.debug) {
     PrintMsg("From is: %s\n", from);
     PrintMsg("To   is: %s\n\n", to);
   }
@@ -150,7 +150,7 @@ bool ShowChanges(ChangeTable& table, bool typed, bool confirm) {
     std::string to = Column(NativeCopy(e.to), 32);
     PrintMsg("%-12.12s %s %s\n", FieldName(e.field), from.c_str(), to.c_str());
   }
-  if (g_chg.debug) {
+  if (g_program.debug) {
     PrintMsg("In Use  selected: %d\n", g_chgRun.inUseSelected ? 1 : 0);
     PrintMsg("Comment selected: %d\n", g_chgRun.commentSelected ? 1 : 0);
   }
