@@ -8,7 +8,7 @@
 #include "lib/console/console.h"
 #include "lib/docfiles/upd_pro.h"
 #include "lib/engine/dataset.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "lib/profile/profile.h"
 
 namespace {

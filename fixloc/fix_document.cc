@@ -8,7 +8,7 @@
 #include "lib/console/console.h"
 #include "lib/docfiles/docfiles.h"
 #include "lib/engine/dataset.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "lib/report/report.h"
 
 namespace {

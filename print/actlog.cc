@@ -6,8 +6,8 @@
 
 #include "lib/console/console.h"
 #include "lib/engine/charset.h"
-#include "lib/engine/layout/activity.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/activity.h"
+#include "qlwin/qlwin.h"
 #include "lib/profile/custom_fields.h"
 #include "lib/report/report.h"
 #include "print/prn_run.h"

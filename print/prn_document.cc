@@ -4,7 +4,7 @@
 
 #include "lib/console/console.h"
 #include "lib/engine/charset.h"
-#include "lib/engine/layout/control.h"
+#include "qlwin/layout/control.h"
 #include "lib/report/report.h"
 #include "print/actlog.h"
 #include "print/comment.h"

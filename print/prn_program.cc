@@ -9,7 +9,7 @@
 
 #include "lib/doclist/doclist.h"
 #include "lib/engine/dataset.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "print/prn_run.h"
 #include "print/summary.h"
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 
 #include "lib/console/stream.h"
-#include "lib/engine/layout/control.h"
-#include "lib/engine/layout/screen.h"
-#include "lib/engine/layout/user.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
 #include "lib/program/program.h"
 #include "lib/report/report.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lib/engine/dataset.h"
-#include "lib/engine/layout/profile.h"
+#include "qlwin/layout/profile.h"
 #include "lib/profile/profile.h"
 #include "lib/report/report.h"
 #include "print/prn_texts.h"

@@ -5,8 +5,8 @@
 
 #include "lib/console/console.h"
 #include "lib/engine/charset.h"
-#include "lib/engine/layout/version.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/version.h"
+#include "qlwin/qlwin.h"
 #include "lib/profile/dates.h"
 #include "lib/profile/custom_fields.h"
 #include "lib/report/report.h"

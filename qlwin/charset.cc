@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "qlwin/store.h"
 
 namespace {

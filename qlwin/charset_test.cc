@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 
 namespace {
 

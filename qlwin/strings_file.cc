@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "qlwin/charset.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"

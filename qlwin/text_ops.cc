@@ -1,7 +1,7 @@
 // EngConvertText and EngNormalizeKey.
 #include <cstring>
 
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "qlwin/charset.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"

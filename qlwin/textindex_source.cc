@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "lib/engine/layout/profile.h"
+#include "qlwin/layout/profile.h"
 #include "qlwin/storage_charset.h"
 #include "qlwin/storage_session.h"
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "lib/engine/dataset.h"
-#include "lib/engine/layout/application.h"
-#include "lib/engine/layout/doctype.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/application.h"
+#include "qlwin/layout/doctype.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/qlwin.h"
 #include "lib/profile/dates.h"
 #include "lib/report/report.h"
 

@@ -13,8 +13,8 @@
 #include "lib/docfiles/oam.h"
 #include "lib/docfiles/upd_index.h"
 #include "lib/engine/dataset.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/qlwin.h"
 #include "lib/profile/profile_record.h"
 #include "lib/report/report.h"
 

@@ -7,8 +7,8 @@
 #include "lib/doclist/doclist.h"
 #include "lib/doclist/doclist_internal.h"
 #include "lib/engine/dataset.h"
-#include "lib/engine/layout/user.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
 #include "lib/report/report.h"
 
 namespace lp = layout::profile;

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 
 namespace {
 

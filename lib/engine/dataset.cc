@@ -8,10 +8,10 @@
 
 #include "lib/console/console.h"
 #include "lib/engine/held_logs.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/layout/screen.h"
-#include "lib/engine/layout/user.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
 #include "lib/report/report.h"
 
 namespace {

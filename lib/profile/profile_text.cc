@@ -3,7 +3,7 @@
 #include <string>
 
 #include "lib/engine/dataset.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "lib/profile/field_table.h"
 #include "lib/report/report.h"
 

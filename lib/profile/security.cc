@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lib/engine/dataset.h"
-#include "lib/engine/layout/control.h"
+#include "qlwin/layout/control.h"
 #include "lib/profile/validate.h"
 #include "lib/report/report.h"
 

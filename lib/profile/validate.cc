@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "lib/engine/dataset.h"
-#include "lib/engine/layout/application.h"
-#include "lib/engine/layout/control.h"
-#include "lib/engine/layout/dataset.h"
-#include "lib/engine/layout/doctype.h"
-#include "lib/engine/layout/screen_access.h"
-#include "lib/engine/layout/security.h"
-#include "lib/engine/layout/user.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/application.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/dataset.h"
+#include "qlwin/layout/doctype.h"
+#include "qlwin/layout/screen_access.h"
+#include "qlwin/layout/security.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
 #include "lib/profile/field_table.h"
 #include "lib/report/report.h"
 

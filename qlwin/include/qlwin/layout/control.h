@@ -2,7 +2,7 @@
 // Fields not named by the system are reserved (zero) and carried unchanged.
 #pragma once
 
-#include "lib/engine/layout/coding.h"
+#include "qlwin/layout/coding.h"
 
 namespace layout::control {
 

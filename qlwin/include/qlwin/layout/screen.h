@@ -7,8 +7,8 @@
 // The screen's default profile (a whole profile record) is at byte 388.
 #pragma once
 
-#include "lib/engine/layout/coding.h"
-#include "lib/engine/layout/profile.h"
+#include "qlwin/layout/coding.h"
+#include "qlwin/layout/profile.h"
 
 namespace layout::screen {
 

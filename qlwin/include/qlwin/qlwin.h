@@ -5,7 +5,7 @@
 // string, -19 too many hits, ...). Key fields are set in the record buffer
 // before a read. Every text passed in or out is in the internal character
 // set (Windows-1252). Record buffers hold at least the table's record size
-// (lib/engine/layout/*.h).
+// (qlwin/layout/*.h).
 //
 // Cursors: each table has one cursor (key number, key bytes, row). A read
 // that finds a record leaves the cursor on it; EngGetNext/EngGetPrev move
@@ -226,7 +226,7 @@ struct OamPathPair {
 };
 
 // File information: location/file in, stat out (30 bytes, layout in
-// lib/engine/layout/file_status.h).
+// qlwin/layout/file_status.h).
 struct FileStatusBlock {
   const char* location;
   const char* file;

@@ -1,7 +1,7 @@
 // Screen access code record: engine table 7, 101 bytes, key 1 = code (unique).
 #pragma once
 
-#include "lib/engine/layout/coding.h"
+#include "qlwin/layout/coding.h"
 
 namespace layout::screen_access {
 

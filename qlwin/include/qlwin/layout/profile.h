@@ -4,7 +4,7 @@
 // letter fields are one letter + NUL. Reserved bytes are carried unchanged.
 #pragma once
 
-#include "lib/engine/layout/coding.h"
+#include "qlwin/layout/coding.h"
 
 namespace layout::profile {
 

@@ -6,7 +6,7 @@
 // first entry of that field and value.
 #pragma once
 
-#include "lib/engine/layout/coding.h"
+#include "qlwin/layout/coding.h"
 
 namespace layout::custom_lookup {
 

@@ -4,7 +4,7 @@
 // version and comment write.
 #pragma once
 
-#include "lib/engine/layout/coding.h"
+#include "qlwin/layout/coding.h"
 
 namespace layout::activity {
 

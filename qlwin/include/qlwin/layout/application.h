@@ -1,7 +1,7 @@
 // Application record: engine table 3, 505 bytes, key 1 = code (unique).
 #pragma once
 
-#include "lib/engine/layout/coding.h"
+#include "qlwin/layout/coding.h"
 
 namespace layout::application {
 

@@ -4,7 +4,7 @@
 // wider than its field is cut to its low bits.
 #pragma once
 
-#include "lib/engine/layout/coding.h"
+#include "qlwin/layout/coding.h"
 
 namespace layout::file_status {
 

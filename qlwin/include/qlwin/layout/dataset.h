@@ -3,7 +3,7 @@
 // our choice.
 #pragma once
 
-#include "lib/engine/layout/coding.h"
+#include "qlwin/layout/coding.h"
 
 namespace layout::dataset {
 

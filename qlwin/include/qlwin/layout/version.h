@@ -2,7 +2,7 @@
 // key 1 = (document number, version number), unique.
 #pragma once
 
-#include "lib/engine/layout/coding.h"
+#include "qlwin/layout/coding.h"
 
 namespace layout::version {
 

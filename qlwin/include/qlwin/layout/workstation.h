@@ -1,7 +1,7 @@
 // Workstation record: engine table 10, 264 bytes, key 1 = ID (unique).
 #pragma once
 
-#include "lib/engine/layout/coding.h"
+#include "qlwin/layout/coding.h"
 
 namespace layout::workstation {
 

@@ -1,7 +1,7 @@
 // User record: engine table 2, 252 bytes, key 1 = code (unique).
 #pragma once
 
-#include "lib/engine/layout/coding.h"
+#include "qlwin/layout/coding.h"
 
 namespace layout::user {
 

@@ -1,7 +1,7 @@
 // Security group record: engine table 8, 115 bytes, key 1 = code (unique).
 #pragma once
 
-#include "lib/engine/layout/coding.h"
+#include "qlwin/layout/coding.h"
 
 namespace layout::security {
 

@@ -1,7 +1,7 @@
 // Document type record: engine table 4, 127 bytes, key 1 = code (unique).
 #pragma once
 
-#include "lib/engine/layout/coding.h"
+#include "qlwin/layout/coding.h"
 
 namespace layout::doctype {
 
