@@ -6,7 +6,7 @@
 #include "change/replace/entry_text.h"
 #include "lib/cmdline/cmdline.h"
 #include "lib/console/console.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 #include "lib/profile/profile.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "lib/console/console.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 #include "lib/engine/charset.h"
 
 EntryText StoreEntryText(char* out, std::size_t capacity, const char* native) {
