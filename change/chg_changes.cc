@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "change/replace/entry_text.h"
+#include "lib/replace/entry_text.h"
 #include "lib/cmdline/cmdline.h"
 #include "lib/console/console.h"
 #include "lib/charset/utf8.h"

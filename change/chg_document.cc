@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "change/replace/first_occurrence.h"
+#include "lib/replace/first_occurrence.h"
 #include "lib/console/console.h"
 #include "lib/docfiles/upd_pro.h"
 #include "lib/engine/dataset.h"

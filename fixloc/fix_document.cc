@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "change/replace/first_occurrence.h"
+#include "lib/replace/first_occurrence.h"
 #include "fixloc/fix_state.h"
 #include "lib/console/console.h"
 #include "lib/docfiles/docfiles.h"

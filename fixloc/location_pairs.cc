@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "change/replace/entry_text.h"
+#include "lib/replace/entry_text.h"
 #include "fixloc/fix_program.h"
 #include "lib/cmdline/cmdline.h"
 #include "lib/console/console.h"
