@@ -144,7 +144,7 @@ int ExpandWorkList(Walk& walk, const char* userCode) {
   EngNormalizeKey(layout::FieldPtr(user, layout::user::kCode));
   int rc = EngGetEqual(kTabUser, 1, user);
   if (rc != 0) {
-    FilePrintf(walk.err, "Error in finding user %s\n", NativeCopy(userCode));
+    FilePrintf(walk.err, "Error in finding user %s\n", NativeCopy(userCode).c_str());
     ReportEngError(rc, walk.err);
     return 0;
   }
