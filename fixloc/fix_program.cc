@@ -20,11 +20,11 @@ void FixExit(void*);
 
 SwitchDef g_fixSwitches[] = {
     {"NOVAL",  nullptr,      0,                   &g_fix.noval, NovalSwitch, SW_REPEAT},
-    {"DATA",   g_fix.data,   sizeof g_fix.data,   nullptr,      nullptr,     SW_VALUE},
-    {"STRDIR", g_fix.strdir, sizeof g_fix.strdir, nullptr,      nullptr,     SW_VALUE},
+    {"DATA",   g_fix.data,   sizeof g_fix.data,   nullptr,      nullptr,     SW_VALUE | SW_PATH},
+    {"STRDIR", g_fix.strdir, sizeof g_fix.strdir, nullptr,      nullptr,     SW_VALUE | SW_PATH},
     {"STAT",   nullptr,      0,                   &g_fix.stat,  nullptr,     SW_NOVALUE},
-    {"LOG",    g_fix.log,    sizeof g_fix.log,    nullptr,      nullptr,     SW_VALUE},
-    {"ERR",    g_fix.err,    sizeof g_fix.err,    nullptr,      nullptr,     SW_VALUE},
+    {"LOG",    g_fix.log,    sizeof g_fix.log,    nullptr,      nullptr,     SW_VALUE | SW_PATH},
+    {"ERR",    g_fix.err,    sizeof g_fix.err,    nullptr,      nullptr,     SW_VALUE | SW_PATH},
     {"?",      nullptr,      0,                   nullptr,      Help,        SW_HELP},
     {"H",      nullptr,      0,                   nullptr,      Help,        SW_HELP},
     {"HELP",   nullptr,      0,                   nullptr,      Help,        SW_HELP},

@@ -9,12 +9,12 @@ void Help(const char*) { UsageError(); }
 }  // namespace
 
 SwitchDef g_prnSwitches[] = {
-    {"data",   g_prn.data,   sizeof g_prn.data,   nullptr,      nullptr, SW_VALUE},
-    {"strdir", g_prn.strdir, sizeof g_prn.strdir, nullptr,      nullptr, SW_VALUE},
+    {"data",   g_prn.data,   sizeof g_prn.data,   nullptr,      nullptr, SW_VALUE | SW_PATH},
+    {"strdir", g_prn.strdir, sizeof g_prn.strdir, nullptr,      nullptr, SW_VALUE | SW_PATH},
     {"user",   g_prn.user,   sizeof g_prn.user,   nullptr,      nullptr, SW_VALUE | SW_UPPER | SW_REQUIRED},
     {"stat",   nullptr,      0,                   &g_prn.stat,  nullptr, SW_NOVALUE},
-    {"err",    g_prn.err,    sizeof g_prn.err,    nullptr,      nullptr, SW_VALUE},
-    {"o",      g_prn.out,    sizeof g_prn.out,    nullptr,      nullptr, SW_VALUE},
+    {"err",    g_prn.err,    sizeof g_prn.err,    nullptr,      nullptr, SW_VALUE | SW_PATH},
+    {"o",      g_prn.out,    sizeof g_prn.out,    nullptr,      nullptr, SW_VALUE | SW_PATH},
     {"ff",     nullptr,      0,                   &g_prn.ff,    nullptr, SW_NOVALUE},
     {"sum",    nullptr,      0,                   &g_prn.sum,   nullptr, SW_NOVALUE},
     {"SUMM",   nullptr,      0,                   &g_prn.summ,  nullptr, SW_NOVALUE},
