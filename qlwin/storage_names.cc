@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <string>
 
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/qlwin.h"
 #include "qlwin/storage_session.h"
 #include "qlwin/store.h"
 

@@ -12,7 +12,7 @@
 #include "lib/engine/engine_error.h"
 #include "lib/engine/held_logs.h"
 #include "lib/engine/lost_work.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "lib/report/report.h"
 
 namespace {

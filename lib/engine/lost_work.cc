@@ -5,7 +5,7 @@
 
 #include "lib/console/console.h"
 #include "lib/engine/dataset.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "lib/report/report.h"
 
 namespace {
