@@ -111,6 +111,14 @@ int OamFileInfo(DocNumber doc, uint16_t version, const char* loc, const char* fi
   return kWarning;
 }
 
+bool OamLocationInStorage(DocNumber doc, uint16_t version, const char* loc) {
+  if (loc == nullptr || loc[0] != '/') return false;
+  FileStatusBlock block{};
+  block.location = loc;
+  int rc = EngCallOam(kOamDirInfo, doc, version, &block, nullptr, 1);
+  return !(rc == kEngError && EngGetLastError() == kEngNoAccess);
+}
+
 int OamMakeDir(DocNumber doc, uint16_t version, const char* loc, Stream* err) {
   OamPathPair pair{loc, nullptr};
   int rc = EngCallOam(kOamMakeDir, doc, version, &pair, nullptr, Given(loc) ? 1 : 0);

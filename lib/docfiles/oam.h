@@ -76,6 +76,14 @@ int OamDelete(DocNumber doc, uint16_t version, const char* loc, const char* file
 int OamFileInfo(DocNumber doc, uint16_t version, const char* loc, const char* file,
                 FileInfo* out, Stream* err);
 
+// True when loc is an absolute Location inside the dataset's storage root:
+// the engine is asked for the directory's information (operation 8), which
+// it refuses for a place outside the root (-1/-5); a directory that is not
+// there yet counts as inside when the part of its path that exists is. A
+// relative Location is never inside (it names another place from every
+// working directory). No message.
+bool OamLocationInStorage(DocNumber doc, uint16_t version, const char* loc);
+
 // Creates the directory Location (and its parents) in storage; an existing
 // directory is success. 0, or 200 after "Error creating directory %s using
 // OAM." (native Location) and the engine error text.
