@@ -108,7 +108,7 @@ class StorageDatasetTest : public ::testing::Test {
     return layout::FieldPtr(p, layout::profile::kFile);
   }
 
-  static void InjectFault(const char* spec) { qltest::SetFaults(spec); }
+  static void InjectFault(const char* faults) { qltest::SetFaults(faults); }
 
   qltest::ScratchDir scratch_;
   std::string base_, dir_, root_, outside_;
