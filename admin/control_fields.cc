@@ -8,6 +8,7 @@
 #include "qlwin/layout/control.h"
 #include "lib/engine/product_strings.h"
 #include "qlwin/qlwin.h"
+#include "qlwin/string_numbers.h"
 #include "lib/profile/custom_fields.h"
 #include "lib/profile/dates.h"
 
@@ -15,8 +16,7 @@ namespace {
 
 namespace lc = layout::control;
 
-constexpr int kStrYes = 3630, kStrNo = 3631, kStrSecurityList = 3652,
-              kStrSecurityNone = 3873, kStrSecurityGroup = 3874;
+constexpr int kStrSecurityList = 3652;
 
 std::string Str(int number) {
   char text[64];

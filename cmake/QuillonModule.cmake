@@ -51,7 +51,8 @@ function(ql_library name)
 endfunction()
 
 # ql_unit_tests(TESTNAME LIBS...): one GoogleTest program from *_test.cc here;
-# it also sees the directory's private headers.
+# it also sees the directory's private headers, and links the test-support
+# library ql_testing (lib/testing).
 function(ql_unit_tests testname)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
   if(tests)
@@ -61,7 +62,8 @@ function(ql_unit_tests testname)
     if(own)
       target_include_directories(${testname} PRIVATE ${own})
     endif()
-    target_link_libraries(${testname} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${testname} PRIVATE ${ARGN} ql_testing
+                          GTest::gtest GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${testname}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES ENVIRONMENT "QL_BIN_DIR=${QL_BIN_DIR};QL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"

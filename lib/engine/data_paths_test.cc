@@ -6,15 +6,26 @@
 
 #include <cstdlib>
 #include <string>
+#include <filesystem>
+#include <cstring>
+#include <cstdio>
 
-#include "lib/engine/connection_test_support.h"
+#include "lib/testing/child.h"
+#include "lib/testing/scratch.h"
 #include "lib/engine/dataset.h"
+#include "lib/console/console.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 
-using conntest::RunChild;
-using conntest::ScratchDir;
-using conntest::WriteFile;
+using qltest::RunChild;
+using qltest::ScratchDir;
+using qltest::WriteFile;
 
 // Sets PATH and the working directory for one test, restoring both after.
 class SearchEnv {

@@ -6,20 +6,30 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <filesystem>
 
-#include "lib/engine/connection_test_support.h"
+#include "lib/testing/child.h"
+#include "lib/testing/dataset.h"
+#include "lib/testing/scratch.h"
 #include "lib/engine/dataset.h"
+#include "lib/console/console.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 
-using conntest::RunChild;
-using conntest::ScratchDir;
+using qltest::RunChild;
+using qltest::ScratchDir;
 
 class StringsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    conntest::MakeDataset(dir_);
-    ASSERT_EQ(conntest::OpenMadeDataset(dir_), 0);
+    qltest::MakeDataset(dir_);
+    ASSERT_EQ(qltest::OpenMadeDataset(dir_), 0);
   }
   void TearDown() override { EngCloseDataset(); }
   ScratchDir dir_;
@@ -72,7 +82,7 @@ TEST_F(StringsTest, StrIsComparesTheWholeTextOrItsFirstCharacters) {
 
 TEST(GetStrFailure, NoStringsLoadedEndsTheRunWithCode5) {
   ScratchDir dir;
-  conntest::MakeDataset(dir);
+  qltest::MakeDataset(dir);
   std::string ds = dir / "ds";
   auto r = RunChild([&] {
     if (EngOpenDataset(ds.c_str(), nullptr, nullptr, nullptr) != 0) ExitProgram(99);
@@ -155,7 +165,7 @@ TEST(ShippedStrings, CarriesEveryNumberTheProgramsRead) {
   std::string file = source + "/data/QUILLON.CTX";
   ASSERT_TRUE(std::filesystem::exists(file)) << file;
   ScratchDir dir;
-  conntest::MakeDataset(dir);
+  qltest::MakeDataset(dir);
   ASSERT_EQ(EngOpenDataset((dir / "ds").c_str(), file.c_str(), nullptr, nullptr), 0);
   auto str = [](int n) {
     char out[kStrMax];

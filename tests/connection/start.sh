@@ -31,9 +31,9 @@ export PATH="$T/onpath:/usr/bin:/bin"
 # run_prog ARGS...: the copied program, transcript in $T/out.
 run_prog() { "$PROG" "$@" </dev/null >"$T/out" 2>"$T/err"; rc=$?; }
 
-# expect_text NAME TEXT: the transcript holds TEXT; the screen wraps rows at
+# expect_flat NAME TEXT: the transcript holds TEXT; the screen wraps rows at
 # 80 columns, so the row ends are taken out first.
-expect_text() {
+expect_flat() {
   tr -d '\n' <"$T/out" >"$T/out.flat"
   expect_grep "$1" "$2" "$T/out.flat"
 }
@@ -41,26 +41,26 @@ expect_text() {
 # No /data and no datapath file.
 run_prog /user=JDOE /sum 7
 expect_rc "no datapath: exit code" 8
-expect_text "no datapath: message" "/data switch was not specified and could not find the file 'datapath'"
-expect_text "no datapath: directory" " in the directory $T/bin/"
+expect_flat "no datapath: message" "/data switch was not specified and could not find the file 'datapath'"
+expect_flat "no datapath: directory" " in the directory $T/bin/"
 
 # A datapath file with a DOS line end; no strings file anywhere.
 printf '%s\r\n' "$DS" >"$T/bin/datapath"
 run_prog /user=JDOE /sum 7
 expect_rc "no strings file: exit code" 5
-expect_text "no strings file: message" "ERROR: Couldn't find QL strings file ()."
-expect_text "no strings file: terminated" "     Program Terminated."
+expect_flat "no strings file: message" "ERROR: Couldn't find QL strings file ()."
+expect_flat "no strings file: terminated" "     Program Terminated."
 
 # The strings file on the PATH is found; the datapath's line end is gone.
 cp "$QL_SOURCE_DIR/data/QUILLON.CTX" "$T/onpath/"
 run_prog /user=JDOE /sum 7
 expect_rc "strings on PATH: exit code" 0
-expect_text "strings on PATH: the document" "Quarterly figures"
+expect_flat "strings on PATH: the document" "Quarterly figures"
 
 # /strdir naming a directory without the file.
 run_prog /user=JDOE /sum "/strdir=$T/strs" 7
 expect_rc "/strdir without the file: exit code" 5
-expect_text "/strdir without the file: message" "ERROR: Couldn't find QL strings file ($T/strs/QUILLON.CTX)."
+expect_flat "/strdir without the file: message" "ERROR: Couldn't find QL strings file ($T/strs/QUILLON.CTX)."
 
 # /strdir naming the file itself, in another case.
 cp "$QL_SOURCE_DIR/data/QUILLON.CTX" "$T/strs/quillon.ctx"
@@ -76,8 +76,8 @@ expect_rc "strings in the current directory: exit code" 0
 # /data over the datapath file; a directory without a dataset.
 run_prog /user=JDOE /sum "/data=$T/nothing" 7
 expect_rc "no dataset there: exit code" 8
-expect_text "no dataset there: first line" "ERROR: trying to open dataset $T/nothing"
-expect_text "no dataset there: strings line" "       QL string file was $T/work/QUILLON.CTX."
-expect_text "no dataset there: engine error" "  Error: (-1, -108) File does not exist"
+expect_flat "no dataset there: first line" "ERROR: trying to open dataset $T/nothing"
+expect_flat "no dataset there: strings line" "       QL string file was $T/work/QUILLON.CTX."
+expect_flat "no dataset there: engine error" "  Error: (-1, -108) File does not exist"
 
 finish
