@@ -22,6 +22,7 @@ const CommandEntry kCommands[] = {
     {"set", CmdSet, "set DIR NAME=VALUE...      change control-record fields and engine settings"},
     {"show", CmdShow, "show DIR                   the control-record fields and engine settings"},
     {"check", CmdCheck, "check DIR                  integrity check; exit code 0 only when clean"},
+    {"clean", CmdClean, "clean DIR [--dry-run] [--min-age S]  remove the stray files check lists"},
     {"index", CmdIndex, "index DIR                  rebuild the text index"},
     {"tables", CmdTables, "tables                     the table names load and dump take"},
 };

@@ -83,8 +83,20 @@ int CloseDataset(bool* open_indicator, int how, Stream* stream);
 
 // The exit handlers' last call: when *open_indicator (given and true),
 // CloseDataset(how 0x8000, standard error); then EngShutdown(2), whose
-// result is returned.
+// result is returned. A failed close or shutdown ("Error closing the
+// dataset." and the engine error on standard error) ends the run with exit
+// code 7 once the remaining exit handlers have run.
 int EndDataset(bool* open_indicator);
+
+// A safe point of a run that writes (ReadProfile calls it before every
+// document of a walk): when the engine could not commit a write group since
+// the run began (a full disk, an I/O error; also a commit it made in the
+// background) ENDS THE RUN: "Error committing changes to the dataset.", the
+// engine error and "Program aborted." on `stream` (standard error when
+// null), exit code 7. The undone group's held log lines are dropped already.
+// Later failed commits (at a wait for the user, at close or exit) end the run
+// the same way; nothing the engine could not keep is ever reported as done.
+void StopIfWorkLost(Stream* stream);
 
 // The dataset's 395-byte control record, read once and kept until
 // CloseDataset; every later call returns the same buffer.
@@ -92,8 +104,9 @@ int EndDataset(bool* open_indicator);
 // "ERROR: Can't read control file.\n" and the engine error (code 9).
 const unsigned char* ReadControl();
 
-// Zero-fills the 573-byte profile buffer, puts `number` in, EngGetEqual
-// table 0 key 1. 0 when found. Otherwise, with a stream, "Error reading
+// StopIfWorkLost(stream) first (a walk stops at the document after a lost
+// write group). Zero-fills the 573-byte profile buffer, puts `number` in,
+// EngGetEqual table 0 key 1. 0 when found. Otherwise, with a stream, "Error reading
 // profile for document %lu." and the engine error; buffer zero-filled;
 // result 200.
 int ReadProfile(uint32_t number, void* profile, Stream* stream);

@@ -38,10 +38,13 @@ for table in groups users doctypes applications customlookups screenaccess works
 " "$T/out"
 done
 
-# A dump loads into a fresh dataset and dumps the same again.
+# A dump loads into a fresh dataset and dumps the same again. Its profiles
+# name the first dataset's stored files, so the second one keeps its
+# documents there too (a stored document's Location lies in its storage).
 D2="$S/d2"
 run QLAdmin create "$D2" --code TESTDS
-run QLAdmin set "$D2" custom01.type=text custom02.type=number custom02.qualifier=1 custom03.type=date
+run QLAdmin set "$D2" custom01.type=text custom02.type=number custom02.qualifier=1 custom03.type=date \
+  "storage_root=$D/storage"
 for table in groups users doctypes applications customlookups screens profiles versions comments; do
   QL=$QL_BIN_DIR/QLAdmin
   "$QL" dump "$D" "$table" >"$T/first.csv"
