@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lib/cmdline/cmdline.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 
 namespace {
 UsageRoutine g_usage = nullptr;

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "lib/cmdline/cmdline.h"
-#include "lib/cmdline/upper.h"
+#include "lib/charset/cp1252.h"
 
 int CheckSwitchTable(const SwitchDef* table, Stream* report) {
   int problems = 0;

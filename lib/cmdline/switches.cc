@@ -6,8 +6,8 @@
 #include <string>
 
 #include "lib/cmdline/cmdline.h"
-#include "lib/cmdline/upper.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/cp1252.h"
+#include "lib/charset/utf8.h"
 
 namespace {
 

@@ -38,6 +38,7 @@ using MainRoutine = int (*)(int argc, char** argv);
 
 // The entry routine; a program's main() is just
 //   int main(int argc, char** argv) { return RunProgram("QLChgPro", argc, argv, ChgMain); }
+// (the programs start through ProgramMain, lib/program, which calls it).
 // Refuses a second running copy of the same program for the same user
 // ("Cannot execute multiple copies of %s." with `name` on standard error,
 // exit code 0; the advisory lock file is in $XDG_RUNTIME_DIR, else $TMPDIR,

@@ -7,8 +7,8 @@
 #include "lib/doclist/doclist.h"
 #include "lib/doclist/doclist_internal.h"
 #include "lib/engine/dataset.h"
-#include "lib/engine/layout/user.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
 #include "lib/report/report.h"
 
 namespace lp = layout::profile;
@@ -164,7 +164,7 @@ int ExpandWorkList(Walk& walk, const char* userCode) {
   EngNormalizeKey(layout::FieldPtr(user, layout::user::kCode));
   int rc = EngGetEqual(kTabUser, 1, user);
   if (rc != 0) {
-    FilePrintf(walk.err, "Error in finding user %s\n", NativeCopy(userCode));
+    FilePrintf(walk.err, "Error in finding user %s\n", NativeCopy(userCode).c_str());
     ReportEngError(rc, walk.err);
     return 0;
   }

@@ -45,7 +45,7 @@ int OnDocument(DocNumber doc, void*) {
 int OnProfile(ProfileRecord* profile, void*) {
   DocNumber doc = ProfileDocNumber(*profile);
   PrintMsg("profile %lu %s\n", static_cast<unsigned long>(doc),
-           NativeCopy(ProfileText(*profile, layout::profile::kName)));
+           NativeCopy(ProfileText(*profile, layout::profile::kName)).c_str());
   return doc == StopAt() && g_stop[0] != '\0' ? 1 : 0;
 }
 
