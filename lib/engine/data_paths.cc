@@ -40,12 +40,12 @@ std::size_t TrailingUtf8Length(const unsigned char* text, std::size_t len) {
   return need == cont + 1 ? need : 0;
 }
 
-// The datapath file's text, ended: trailing control characters (a line end,
-// ^Z) and bytes that do not end a well-formed native character are removed;
+// The datapath file's text: trailing control characters (a line end, ^Z)
+// and bytes that do not end a well-formed native character are removed;
 // trailing blanks and characters such as é stay.
-void TrimDataPath(char* path) {
-  auto* p = reinterpret_cast<unsigned char*>(path);
-  std::size_t len = std::strlen(path);
+void TrimDataPath(std::string& path) {
+  auto* p = reinterpret_cast<const unsigned char*>(path.data());
+  std::size_t len = path.size();
   while (len > 0) {
     unsigned char c = p[len - 1];
     if (c < 32 || c == 127) {
@@ -56,8 +56,11 @@ void TrimDataPath(char* path) {
       break;
     }
   }
-  path[len] = '\0';
+  path.resize(len);
 }
+
+// More of a first line than this is not read: it is no path anyway.
+constexpr std::size_t kDataPathLineMax = 4096;
 
 }  // namespace
 
@@ -65,21 +68,34 @@ void FindDataPath(const char* program_path, char* data_path) {
   data_path[0] = '\0';
   std::string dir = ProgramDirectory(program_path);
   std::string name = Join(dir, kDataPathFileName);
+  std::string line;
   if (std::FILE* f = std::fopen(FileSystemName(name.c_str()), "r")) {
-    // The first line, at most 139 bytes.
-    if (std::fgets(data_path, static_cast<int>(kDatasetPathSize), f) == nullptr) {
-      data_path[0] = '\0';
-    }
+    for (int c; line.size() < kDataPathLineMax && (c = std::fgetc(f)) != EOF && c != '\n';)
+      line += static_cast<char>(c);
     std::fclose(f);
   }
-  TrimDataPath(data_path);
-  if (data_path[0] == '\0') {
+  TrimDataPath(line);
+  // A path cut to its buffer, or ended early by a NUL byte, would name
+  // another directory: refused.
+  if (line.find('\0') != std::string::npos) {
+    PrintMsg("The file 'datapath' is not a text file (it holds a NUL byte).\n in the directory %s\n",
+             dir.c_str());
+    ExitProgram(kExitNoDataset);
+  }
+  if (line.size() >= kDatasetPathSize) {
+    PrintMsg("The dataset path in the file 'datapath' is longer than %zu characters.\n in the "
+             "directory %s\n",
+             kDatasetPathSize - 1, dir.c_str());
+    ExitProgram(kExitNoDataset);
+  }
+  if (line.empty()) {
     PrintMsg(
         "/data switch was not specified and could not find the file 'datapath'\n in the "
         "directory %s\n",
         dir.c_str());
     ExitProgram(kExitNoDataset);
   }
+  std::memcpy(data_path, line.c_str(), line.size() + 1);
 }
 
 int FindOnPath(char* out, const char* name) {

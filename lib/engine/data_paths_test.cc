@@ -75,9 +75,34 @@ TEST(FindDataPath, TrimsLineEndsAndControlCharactersButKeepsBlanks) {
   for (const Case& c : cases) EXPECT_EQ(DataPathFrom(c.file), c.path) << c.file;
 }
 
-TEST(FindDataPath, ReadsAtMost139Bytes) {
-  std::string longer(200, 'a');
-  EXPECT_EQ(DataPathFrom("/" + longer + "\n"), "/" + longer.substr(0, 138));
+TEST(FindDataPath, TakesAPathOf139Bytes) {
+  std::string path = "/" + std::string(138, 'a');
+  EXPECT_EQ(DataPathFrom(path + "\r\n"), path);
+}
+
+// A path cut to 139 bytes, or ended early by a NUL byte, would name another
+// directory: refused.
+TEST(FindDataPath, LongerPathOrNulByteEndsTheRunWithCode8) {
+  struct Case {
+    std::string content;
+    const char* message;
+  } cases[] = {
+      {"/" + std::string(139, 'a') + "\n", "The dataset path in the file 'datapath' is longer than 139 characters."},
+      {"/" + std::string(5000, 'a'), "The dataset path in the file 'datapath' is longer than 139 characters."},
+      {std::string("/srv/ql\0/legal\n", 15), "The file 'datapath' is not a text file (it holds a NUL byte)."},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile(dir / "bin/datapath", c.content);
+    std::string program = dir / "bin/QLChgPro";
+    auto r = RunChild([&] {
+      char data[kDatasetPathSize];
+      FindDataPath(program.c_str(), data);
+    });
+    EXPECT_EQ(r.code, 8);
+    EXPECT_TRUE(r.Has(c.message)) << r.output;
+    EXPECT_TRUE(r.Has(" in the directory " + dir.path() + "/bin/")) << r.output;
+  }
 }
 
 TEST(FindDataPath, MissingOrEmptyFileEndsTheRunWithCode8) {

@@ -45,11 +45,13 @@ constexpr int kHowReport = 0x8000;  // failure reported, 200 returned
 void ConnectDataset(const char* program_path, char* data_path, char* strings_path,
                     char* personal_strings_path, bool* open_indicator, char* user_name);
 
-// data_path := the first 139 bytes of the file "datapath" in the directory of
-// program_path, with trailing characters below 32 or above 126 removed
-// (trailing blanks stay). No file or an empty path: PrintMsg
-// "/data switch was not specified and could not find the file 'datapath'\n
-//  in the directory %s\n" and ENDS THE RUN with exit code 8.
+// data_path := the first line of the file "datapath" in the directory of
+// program_path, with trailing control characters and bytes that end no
+// native character removed (trailing blanks stay). No file or an empty path:
+// PrintMsg "/data switch was not specified and could not find the file
+// 'datapath'\n in the directory %s\n" and ENDS THE RUN with exit code 8. A
+// path longer than 139 bytes, or one holding a NUL byte, is refused the same
+// way (exit code 8, a message of its own) rather than cut to another path.
 void FindDataPath(const char* program_path, char* data_path);
 
 // Fills strings_path with the full name of the strings file:
