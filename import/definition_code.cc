@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "import/definition_internal.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 
 namespace {
 

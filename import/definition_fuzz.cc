@@ -15,7 +15,7 @@
 #include <string>
 
 #include "import/definition.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "lib/profile/field_table.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "import/definition_internal.h"
 #include "import/parse_text.h"
 #include "import/text_line.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 #include "lib/engine/file_handles.h"
 #include "lib/profile/field_table.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "import/import_test_support.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "lib/profile/field_table.h"
 
 namespace {

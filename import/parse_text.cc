@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lib/cmdline/upper.h"
+#include "lib/charset/cp1252.h"
 #include "lib/console/console.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 
 namespace {
 

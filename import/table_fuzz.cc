@@ -15,7 +15,7 @@
 
 #include "import/translation_table.h"
 #include "lib/engine/file_handles.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 
 namespace {
 Stream* g_null = nullptr;

@@ -13,9 +13,9 @@
 #include "import/parse_text.h"
 #include "import/text_line.h"
 #include "lib/console/console.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 #include "lib/engine/file_handles.h"
-#include "lib/engine/layout/coding.h"
+#include "qlwin/layout/coding.h"
 
 namespace {
 

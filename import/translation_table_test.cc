@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "import/import_test_support.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 
 namespace {
 
