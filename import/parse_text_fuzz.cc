@@ -1,7 +1,9 @@
 // Fuzz target: NextField and ParseText on any line. The first two bytes
 // choose the separator and the delimiter, the bytes up to the first NUL are
-// the codes, the rest is the line. Fields stay inside the line, the cursor
-// only moves forward, every output stays terminated within its capacity.
+// the codes (other bytes mapped onto code letters, widths and a few that
+// are no codes), the rest is the line. Fields stay inside the line, the
+// cursor only moves forward, every output stays terminated within its
+// capacity.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,8 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rc == 100 && *cursor == '\0') break;
   }
 
-  // ParseText with the fuzzed codes, a few outputs of every kind.
+  // ParseText with the fuzzed codes (each byte picks a code letter, a width
+  // digit, "*" or a letter that is no code), a few outputs of every kind.
   if (codes.size() > 64) codes.resize(64);
+  static const char kCodeBytes[] = ".ILRSUilrsu*0123456789Q ";
+  for (char& ch : codes) {
+    if (std::strchr(kCodeBytes, ch) == nullptr)
+      ch = kCodeBytes[static_cast<unsigned char>(ch) % (sizeof kCodeBytes - 1)];
+  }
   // Outputs start as an empty text over non-NUL bytes: whatever ParseText
   // writes must leave them terminated inside their capacity.
   char a[5], b[64], c[4096], d[1];
