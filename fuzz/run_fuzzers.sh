@@ -6,7 +6,9 @@
 # to BUILD/fuzz/artifacts/NAME/. Prints each target's final statistics and
 # ends with 1 when any target found a crash, a leak or a hang.
 set -u
-build=$1 seconds=$2; shift 2
+# The build directory as an absolute path: a target may change its working
+# directory (into a scratch directory of its own).
+build=$(cd "$1" && pwd) seconds=$2; shift 2
 list="$build/fuzz/targets.txt"
 [ -f "$list" ] || { echo "no $list: configure the fuzz build first" >&2; exit 2; }
 jobs=${FUZZ_JOBS:-$(nproc)}
