@@ -29,10 +29,20 @@ function(ql_unit_tests testname)
   endif()
 endfunction()
 
-# ql_program(NAME SOURCES... LIBS libs...): a program in build/bin.
+# ql_program(NAME SOURCES... LIBS libs... [SWITCHES table]): a program in
+#   build/bin. Every program but the test drivers (ql-test-*) is installed in
+#   bin and needs its manual page man/NAME.1.md; SWITCHES names its switch
+#   table (a SwitchDef array defined in LIBS), which tests/man/pages.sh
+#   compares with the page's switch list (man/README.md).
 function(ql_program name)
-  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "SWITCHES" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
+  if(NOT name MATCHES "^ql-test-")
+    install(TARGETS ${name} RUNTIME DESTINATION bin)
+    set_property(GLOBAL APPEND PROPERTY QL_PROGRAMS ${name})
+    set_property(GLOBAL PROPERTY QL_PROGRAM_${name}_SWITCHES "${P_SWITCHES}")
+    set_property(GLOBAL PROPERTY QL_PROGRAM_${name}_LIBS "${P_LIBS}")
+  endif()
 endfunction()
