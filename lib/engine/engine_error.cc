@@ -7,7 +7,7 @@
 
 #include "lib/console/console.h"
 #include "lib/engine/held_logs.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 
 namespace {
 

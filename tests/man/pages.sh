@@ -1,8 +1,8 @@
 #!/bin/bash
 # The manual pages against the programs: every program has its page and
 # every section-1 page its program; each page's switch list equals the
-# program's switch table (printed by the ql-switches-* drivers linked with
-# the program's library); a page's command list equals what the program's
+# switch table of the program's ProgramDef (printed by the ql-switches-*
+# drivers linked with the program's library); a page's command list equals what the program's
 # --help and help COMMAND print; every page renders without a warning.
 . "$QL_SOURCE_DIR/tests/lib.sh"
 . "$QL_SOURCE_DIR/tests/man/render.bash"
@@ -24,6 +24,9 @@ while IFS=$'\t' read -r program driver; do
     continue
   fi
   if [ -n "$driver" ]; then
+    defname=$("$driver" name)
+    [ "$defname" = "$program" ] && ok "$program ProgramDef name" \
+      || fail "$program ProgramDef name" "ql_program($program ...) names a ProgramDef called '$defname'"
     "$driver" >"$T/table.sw"
     if diff -u --label "switch table of $program" --label "man/$program.1.md" \
          "$T/table.sw" "$T/page.sw" >"$T/diff"; then
@@ -33,7 +36,7 @@ while IFS=$'\t' read -r program driver; do
 $(cat "$T/diff")"
     fi
   elif [ -s "$T/page.sw" ]; then
-    fail "$program switches" "the page lists switches, but ql_program($program ...) names no SWITCHES table"
+    fail "$program switches" "the page lists switches, but ql_program($program ...) names no PROGRAM"
   else
     ok "$program has no switch table"
   fi
