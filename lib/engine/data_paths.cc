@@ -1,5 +1,7 @@
 // Finding the dataset path (the datapath file beside the program) and the
-// strings file (given, beside the program, current directory, PATH).
+// strings file (given, beside the program, current directory, PATH, the
+// installation's share/quillon).
+#include <limits.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +64,17 @@ void TrimDataPath(std::string& path) {
 // More of a first line than this is not read: it is no path anyway.
 constexpr std::size_t kDataPathLineMax = 4096;
 
+// The parent of a directory named with its trailing "/" ("/usr/bin/" gives
+// "/usr/", "bin/" gives "", the current directory).
+std::string ParentDirectory(const std::string& dir) {
+  std::string d = dir;
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  std::size_t slash = d.rfind('/');
+  std::string last = slash == std::string::npos ? d : d.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return dir + "../";
+  return slash == std::string::npos ? "" : d.substr(0, slash + 1);
+}
+
 }  // namespace
 
 void FindDataPath(const char* program_path, char* data_path) {
@@ -115,6 +128,19 @@ int FindOnPath(char* out, const char* name) {
   return kFailed;
 }
 
+std::string InstalledStringsFile(const char* program_path) {
+  std::string dir = ProgramDirectory(program_path);
+  if (dir.empty()) return "";
+  const char* slash = std::strrchr(program_path, '/');
+  std::string program = dir + (slash != nullptr ? slash + 1 : program_path);
+  char real[PATH_MAX];
+  if (realpath(FileSystemName(program.c_str()), real) != nullptr) {
+    std::string path = real;
+    dir = path.substr(0, path.rfind('/') + 1);
+  }
+  return ParentDirectory(dir) + "share/quillon/" + kStringsFileName;
+}
+
 void FindStrings(const char* program_path, char* strings_path) {
   if (strings_path[0] != '\0') {
     const char* slash = std::strrchr(strings_path, '/');
@@ -135,5 +161,9 @@ void FindStrings(const char* program_path, char* strings_path) {
   std::string beside = Join(ProgramDirectory(program_path), kStringsFileName);
   if (FileExists(beside.c_str()) && CopyPath(strings_path, beside)) return;
   if (FindOnPath(strings_path, kStringsFileName) == kDone) return;
+  std::string installed = InstalledStringsFile(program_path);
+  if (!installed.empty() && FileExists(installed.c_str()) && CopyPath(strings_path, installed))
+    return;
+  strings_path[0] = '\0';
   FatalMsg(kExitNoString, StdErr, "ERROR: Couldn't find QL strings file (%s).\n", strings_path);
 }

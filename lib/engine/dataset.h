@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "lib/console/stream.h"
 #include "lib/engine/charset.h"
@@ -58,10 +59,17 @@ void FindDataPath(const char* program_path, char* data_path);
 //  - given (not empty): its last component is QUILLON.CTX (any case) or it is
 //    taken as a directory and "/QUILLON.CTX" is appended; the file must exist;
 //  - empty: QUILLON.CTX in the program's directory, else FindOnPath (current
-//    directory, then each PATH directory).
+//    directory, then each PATH directory), else InstalledStringsFile.
 // Not found: ENDS THE RUN with "ERROR: Couldn't find QL strings file (%s).\n"
 // (FatalMsg on standard error, exit code 5).
 void FindStrings(const char* program_path, char* strings_path);
+
+// The strings file of the installation the program belongs to, the last
+// place looked at: share/quillon/QUILLON.CTX beside the bin directory that
+// holds the program, its symbolic links followed (/usr/share/quillon/ for
+// /usr/bin/QLChgPro). "" when the program's directory is not known. The
+// file need not exist.
+std::string InstalledStringsFile(const char* program_path);
 
 // Looks for `name` in the current directory, then in each directory of the
 // PATH environment variable, in order. Found: out (kDatasetPathSize bytes)
