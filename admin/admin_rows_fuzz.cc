@@ -26,7 +26,7 @@
 #include "admin/commands.h"
 #include "admin/load_batch.h"
 #include "admin/table_codec.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 

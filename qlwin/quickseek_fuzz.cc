@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "qlwin/search_parse.h"
-#include "qlwin/storage_charset.h"
+#include "lib/charset/cp1252.h"
 #include "qlwin/textindex_columns.h"
 
 namespace {

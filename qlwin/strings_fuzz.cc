@@ -22,7 +22,8 @@
 #include <map>
 #include <string>
 
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
+#include "lib/charset/cp1252.h"
 #include "qlwin/charset.h"
 #include "qlwin/engine.h"
 #include "qlwin/strings_file.h"

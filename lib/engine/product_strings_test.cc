@@ -51,12 +51,12 @@ TEST_F(StringsTest, GetStrReadsByNumberAndUsesTheDefaultOnlyWithFlag8) {
 TEST(GetStrFailure, AStringTheFileLacksEndsTheRunWithCode5) {
   for (const char* how : {"GetStr 4242", "GetStr 9", "StrIs 4242", "empty file"}) {
     ScratchDir dir;
-    conntest::MakeDataset(dir);
+    qltest::MakeDataset(dir);
     std::string ds = dir / "ds", empty = dir / "empty.ctx";
-    conntest::WriteFile(empty, "");
+    qltest::WriteFile(empty, "");
     std::string what = how;
     auto r = RunChild([&] {
-      if (conntest::OpenMadeDataset(dir) != 0) ExitProgram(99);
+      if (qltest::OpenMadeDataset(dir) != 0) ExitProgram(99);
       char out[81];
       if (what == "GetStr 4242") GetStr(4242, 0, out, sizeof out, "Dataset", nullptr);
       if (what == "GetStr 9") GetStr(9, kStrNative, out, sizeof out, nullptr, nullptr);
