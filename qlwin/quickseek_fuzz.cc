@@ -194,7 +194,7 @@ bool Lex(std::string_view s, std::vector<Token>* out) {
 Docs TermDocs(const Term& t) {
   std::string q = t.column.empty() ? "" : t.column + " : ";
   q += '"';
-  for (char c : Cp1252ToUtf8(t.text)) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  for (char c : Cp1252ToUtf8(t.text, kReplacementCharacter)) q += c == '"' ? std::string("\"\"") : std::string(1, c);
   q += '"';
   if (t.prefix) q += " *";
   Docs d;
@@ -342,7 +342,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Back back(query.match);
   Check(back.Run(), "the query is not our own syntax", text, query.match);
   std::vector<Term> want = reader.terms;
-  for (Term& t : want) t.text = Cp1252ToUtf8(t.text);
+  for (Term& t : want) t.text = Cp1252ToUtf8(t.text, kReplacementCharacter);
   std::vector<Term> got = back.terms;
   std::sort(want.begin(), want.end());
   std::sort(got.begin(), got.end());

@@ -82,7 +82,7 @@ head -c 300 "$QL_SOURCE_DIR/data/QUILLON.CTX" >"$T/short/QUILLON.CTX"
 for dir in empty short; do
   run_prog /user=JDOE /sum "/strdir=$T/$dir" 7
   expect_rc "$dir strings file: exit code" 5
-  expect_text "$dir strings file: message" "The strings file has no text for it."
+  expect_flat "$dir strings file: message" "The strings file has no text for it."
   if grep -q "Quarterly figures" "$T/out"; then fail "$dir strings file: nothing printed" "$(cat "$T/out")"; else ok "$dir strings file: nothing printed"; fi
   "$QL_BIN_DIR/QLChgPro" /nc /chg=name,*,CHANGED "/data=$DS" "/strdir=$T/$dir" 7 </dev/null >"$T/out" 2>"$T/err"
   rc=$?
