@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "lib/console/stream.h"
 #include "lib/engine/charset.h"
@@ -45,21 +46,30 @@ constexpr int kHowReport = 0x8000;  // failure reported, 200 returned
 void ConnectDataset(const char* program_path, char* data_path, char* strings_path,
                     char* personal_strings_path, bool* open_indicator, char* user_name);
 
-// data_path := the first 139 bytes of the file "datapath" in the directory of
-// program_path, with trailing characters below 32 or above 126 removed
-// (trailing blanks stay). No file or an empty path: PrintMsg
-// "/data switch was not specified and could not find the file 'datapath'\n
-//  in the directory %s\n" and ENDS THE RUN with exit code 8.
+// data_path := the first line of the file "datapath" in the directory of
+// program_path, with trailing control characters and bytes that end no
+// native character removed (trailing blanks stay). No file or an empty path:
+// PrintMsg "/data switch was not specified and could not find the file
+// 'datapath'\n in the directory %s\n" and ENDS THE RUN with exit code 8. A
+// path longer than 139 bytes, or one holding a NUL byte, is refused the same
+// way (exit code 8, a message of its own) rather than cut to another path.
 void FindDataPath(const char* program_path, char* data_path);
 
 // Fills strings_path with the full name of the strings file:
 //  - given (not empty): its last component is QUILLON.CTX (any case) or it is
 //    taken as a directory and "/QUILLON.CTX" is appended; the file must exist;
 //  - empty: QUILLON.CTX in the program's directory, else FindOnPath (current
-//    directory, then each PATH directory).
+//    directory, then each PATH directory), else InstalledStringsFile.
 // Not found: ENDS THE RUN with "ERROR: Couldn't find QL strings file (%s).\n"
 // (FatalMsg on standard error, exit code 5).
 void FindStrings(const char* program_path, char* strings_path);
+
+// The strings file of the installation the program belongs to, the last
+// place looked at: share/quillon/QUILLON.CTX beside the bin directory that
+// holds the program, its symbolic links followed (/usr/share/quillon/ for
+// /usr/bin/QLChgPro). "" when the program's directory is not known. The
+// file need not exist.
+std::string InstalledStringsFile(const char* program_path);
 
 // Looks for `name` in the current directory, then in each directory of the
 // PATH environment variable, in order. Found: out (kDatasetPathSize bytes)

@@ -64,6 +64,18 @@ expect_grep "CRLF file loaded" 'STDIN,"From standard' "$T/out"
 expect_grep "CRLF inside a field is a line end" 'input"' "$T/out"
 grep -q $'\r' "$T/out" && fail "no CR in the dump" "$(od -c "$T/out" | head)" || ok "no CR in the dump"
 
+# A value that holds a CRLF (loaded from a file with LF rows, as a dump is)
+# dumps and loads back unchanged.
+printf 'code,description\nCRLF,"two\r\nlines"\n' >"$T/crlfvalue.csv"
+run QLAdmin load "$D" groups "$T/crlfvalue.csv"
+expect_rc "value with a CRLF: load" 0
+"$QL_BIN_DIR/QLAdmin" dump "$D" groups >"$T/first.csv"
+expect_grep "value with a CRLF: dumped with its CR" $'CRLF,"two\r' "$T/first.csv"
+run QLAdmin load "$D2" groups "$T/first.csv"
+run QLAdmin dump "$D2" groups
+expect_file "value with a CRLF: loads back unchanged" "$(cat "$T/first.csv")
+" "$T/out"
+
 # Users loaded without a screen get DEFAULT.
 printf 'code,fullname\nNEWBIE,New User\n' >"$T/newbie.csv"
 run QLAdmin load "$D" users "$T/newbie.csv"
