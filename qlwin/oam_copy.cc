@@ -71,8 +71,8 @@ int OamCopy(int operation, uint32_t doc, int version, void* params) {
     if (in < 0) return OamResult(errno);
   }
   int dir = -1;
-  std::string name, resolved;
-  if ((rc = root->OpenTargetDir(dest, &dir, &name, &resolved))) {
+  std::string name;
+  if ((rc = root->OpenTargetDir(dest, &dir, &name))) {
     close(in);
     return OamResult(rc);
   }
@@ -93,11 +93,13 @@ int OamCopy(int operation, uint32_t doc, int version, void* params) {
   CopyOutcome outcome = CopyOutcome::kAdopted;
   rc = CopyFileInto(in, dir, name, options, &outcome);
   close(in);
-  close(dir);
-  if (injected != 0) return injected;
   // A file this copy created is named by nothing committed until the next
   // commit: removing it again before then is safe (qlwin/oam.cc).
-  if (rc == 0 && outcome == CopyOutcome::kWritten)
-    TheEngine()->fresh_files.insert(JoinStoragePath(resolved, name));
+  if (rc == 0 && outcome == CopyOutcome::kWritten) {
+    std::string key = FreshFileKey(dir, name);
+    if (!key.empty()) TheEngine()->fresh_files.insert(key);
+  }
+  close(dir);
+  if (injected != 0) return injected;
   return OamResult(rc);
 }

@@ -131,7 +131,8 @@ int EngListStrayFiles(void (*report)(void* ctx, const char* path, const char* wh
   g_stray = &walk;
   int rc = nftw(root->path().c_str(), StrayVisit, 16, FTW_PHYS);
   g_stray = nullptr;
-  if (walk.failed) return StoreFail(kEngOwnText, "The stray files could not be told: a look-up failed.");
+  if (walk.failed)
+    return StoreFail(kEngOwnText, "The stray files could not be told: a look-up failed.");
   if (rc != 0) return StoreFail(kEngOwnText, "The storage root could not be walked.");
   return static_cast<int>(walk.found);
 }
