@@ -162,6 +162,9 @@ int EngCallOam(int operation, uint32_t doc, int version, void* params, const cha
   if (FaultCheck(per_op.c_str(), &rc)) return rc;
   StoreClearError();
   if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
+  const bool writes = operation != kOamFileInfo && operation != kOamDirInfo &&
+                      operation != kOamPathGiven;
+  if (writes && StoreReadOnly()) return StoreReadOnlyRefusal();
   switch (operation) {
     case kOamCopyIn:
     case kOamCopyStorage:

@@ -62,7 +62,18 @@ int OamCopy(DocNumber doc, uint16_t version, const char* srcLoc, const char* src
     req = CopyRequest{srcLoc, srcFile, dstLoc, dstFile, kCopyBothPaths};
   }
   const bool both = req.direction == kCopyBothPaths;
-  int rc = EngCallOam(operation, doc, version, &req, nullptr, both ? 1 : 0);
+  int rc;
+  if (DryRun()) {
+    // Nothing is copied; the copy would fail (and is reported so) when its
+    // source is not there.
+    if (req.direction == kCopyDestOnly) return kDone;
+    FileStatusBlock block{};
+    block.location = req.srcLocation;
+    block.file = req.srcFile;
+    rc = EngCallOam(kOamFileInfo, doc, version, &block, nullptr, 1);
+  } else {
+    rc = EngCallOam(operation, doc, version, &req, nullptr, both ? 1 : 0);
+  }
   if (rc == kEngOk) return kDone;
   // NativeCopy leaves the engine's detail code for ReportEngError.
   const NativeText srcLocation = NativeCopy(Text(req.srcLocation));
@@ -83,6 +94,7 @@ int OamCopy(DocNumber doc, uint16_t version, const char* srcLoc, const char* src
 
 int OamDelete(DocNumber doc, uint16_t version, const char* loc, const char* file,
               Stream* err) {
+  if (DryRun()) return kDone;
   OamPathPair pair{loc, file};
   int rc = EngCallOam(kOamDelete, doc, version, &pair, nullptr, loc != nullptr ? 1 : 0);
   if (rc == kEngOk) return kDone;
@@ -110,6 +122,7 @@ int OamFileInfo(DocNumber doc, uint16_t version, const char* loc, const char* fi
 }
 
 int OamMakeDir(DocNumber doc, uint16_t version, const char* loc, Stream* err) {
+  if (DryRun()) return kDone;
   OamPathPair pair{loc, nullptr};
   int rc = EngCallOam(kOamMakeDir, doc, version, &pair, nullptr, Given(loc) ? 1 : 0);
   if (rc == kEngOk) return kDone;

@@ -13,6 +13,7 @@
 
 #include "lib/console/stream.h"
 #include "lib/engine/charset.h"
+#include "lib/engine/dry_run.h"
 #include "lib/engine/engine_error.h"
 #include "lib/engine/file_handles.h"
 #include "lib/engine/product_strings.h"
@@ -66,7 +67,8 @@ void FindStrings(const char* program_path, char* strings_path);
 // holds its path, result 0. Not found: out is "", result 200.
 int FindOnPath(char* out, const char* name);
 
-// EngOpenDataset. 0: *open_indicator = true (when given), result 0.
+// EngOpenDataset (in a dry run then EngSetReadOnly, lib/engine/dry_run.h).
+// 0: *open_indicator = true (when given), result 0.
 // Otherwise on `stream` (LogMsg): "ERROR: trying to open dataset %s",
 // "       QL string file was %s.", when given "       Personal string file
 // was %s." and, when not empty, "       User name was %s." (native), the

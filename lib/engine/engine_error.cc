@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "lib/console/console.h"
 #include "lib/engine/held_logs.h"
@@ -84,14 +85,26 @@ const char* RunTimeText(int code) {
 // code)" while the detail of a -1 result is reported; then the text.
 // The text is taken before anything is written: writing to a log may ask
 // the engine about its write group.
+// A code whose detail is -22 (the engine's own text, e.g. -3 for a malformed
+// QuickSeek string) gets that text after its own: the engine says why.
 void ReportLine(int code, int detail, Stream* stream) {
   const char* text = EngErrorText(code);
   if (text == nullptr) text = kUnknownText;
   if (g_saved_first_code != 0) {
     FilePrintf(stream, "  Error: (%d, %d) %s\n", g_saved_first_code, code, text);
-  } else {
-    FilePrintf(stream, "  Error: (%d, %d) %s\n", code, detail, text);
+    return;
   }
+  std::string why;
+  if (detail == -kEngineOwnText && code != detail) {
+    char own[kEngineTextSize] = "";
+    EngGetErrorText(own, static_cast<int>(sizeof own));
+    own[sizeof own - 1] = '\0';
+    why = own;
+  }
+  if (why.empty())
+    FilePrintf(stream, "  Error: (%d, %d) %s\n", code, detail, text);
+  else
+    FilePrintf(stream, "  Error: (%d, %d) %s - %s\n", code, detail, text, why.c_str());
 }
 
 }  // namespace

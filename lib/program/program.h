@@ -51,6 +51,7 @@
 #include "lib/console/stream.h"
 #include "lib/engine/dataset.h"
 #include "lib/report/report.h"
+#include "lib/report/tally.h"
 
 // The shared switch values and what the skeleton opened for the run.
 struct ProgramState {
@@ -61,6 +62,7 @@ struct ProgramState {
   char errName[kPathSize] = "";        // /err: error log file name
   unsigned char stat = 0;              // /stat: status display
   unsigned char debug = 0;             // /debug: tracing on the screen
+  unsigned char dry = 0;               // /dry: go through everything, change nothing
 
   bool datasetOpen = false;
   Stream* success = nullptr;  // the success log, or nullptr (no /log)
@@ -91,6 +93,9 @@ struct ProgramDef {
   unsigned options = 0;          // k* above
   const char* successLogTitle = "Success Log";
   const char* errorLogTitle = "Error Log";
+  // The count line's words, for a program that walks documents, lines or
+  // files (nullptr: no count line, no exit code 20).
+  const CountWords* count = nullptr;
 };
 
 // Runs the program as described at the top. Does not return.
@@ -120,6 +125,9 @@ constexpr SwitchDef ErrSwitch() {
 }
 constexpr SwitchDef StatSwitch() {
   return {"STAT", nullptr, 0, &g_program.stat, nullptr, SW_NOVALUE};
+}
+constexpr SwitchDef DrySwitch() {
+  return {"DRY", nullptr, 0, &g_program.dry, nullptr, SW_NOVALUE};
 }
 constexpr SwitchDef DebugSwitch() {
   return {"DEBUG", nullptr, 0, &g_program.debug, nullptr, SW_NOVALUE | SW_HELP};

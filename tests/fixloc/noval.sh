@@ -24,6 +24,7 @@ USAGE="
              /err=<Error Log file name>
              /noval[=<From>,<To>]  (Case Sensitive)
              /stat          (Show Status Display)
+             /dry           (Show what would change, change nothing)
 "
 
 # Documents 1-6 carry hand-made Locations and no stored file; 7 has its file
@@ -45,8 +46,11 @@ locations() { columns "$D" DocNumber Location | sed "s|$D/storage/|S/|"; }
 build
 run QLFixLF /data="$D" '/noval=F:\DOCS,G:\DOCS' /log="$T/fix.log" 1-7
 expect_rc "one pair: exit code" 0
-# Nothing is said after the banner, so nothing shows at all.
-expect_out "one pair: no message for the skipped documents" ""
+# Nothing is said about the skipped documents one by one; the count line
+# counts them.
+expect_out "one pair: no message for the skipped documents, the count line" "$BANNER
+7 documents: 3 corrected, 2 already right, 2 passed over, 0 failed.
+"
 expect_text "one pair: locations" '1,G:\DOCS\LEGAL\
 2,f:\docs\legal\
 3,G:\DOCS\F:\DOCS\
@@ -147,6 +151,7 @@ From Value:
 From Value: f:\\docs
 To Value:
 To Value: F:\\DOCS
+3 documents: 1 corrected, 2 already right, 0 passed over, 0 failed.
 "
 expect_text "asked pair: locations" 'F:\DOCS\LEGAL\
 F:\DOCS\legal\
@@ -158,7 +163,7 @@ F:\DOCS\F:\DOCS\' "$(locations | sed -n '1,3p' | cut -d, -f2)"
 build
 x65=$(printf 'X%.0s' $(seq 65))
 run QLFixLF /data="$D" "/noval=F:\DOCS,$x65" "/noval=$x65\LEGAL,L" /log="$T/fix.log" /err="$T/err.log" 1-3
-expect_rc "too long for the field: exit code" 0
+expect_rc "too long for the field: exit code (a document refused)" 20
 expect_text "too long for the field: locations" 'L\
 f:\docs\legal\
 F:\DOCS\F:\DOCS\' "$(locations | sed -n '1,3p' | cut -d, -f2)"
@@ -186,13 +191,14 @@ To Value: ${x81:0:70}
 ${x81:70}
 Value longer than 80 characters: ${x81:0:20}...
 To Value: G:\\DOCS
+1 document: 1 corrected, 0 already right, 0 passed over, 0 failed.
 "
 expect_text "asked pair, unstorable answers: location" 'G:\DOCS\LEGAL\' "$(locations | sed -n 1p | cut -d, -f2)"
 
 # A failed write is reported to the error log and the walk goes on.
 build
 QL_FAULT="QL_update:1:-1:-110" run QLFixLF /data="$D" '/noval=F:\DOCS,G:\DOCS' /log="$T/fix.log" /err="$T/err.log" 1 3
-expect_rc "failed write: exit code" 0
+expect_rc "failed write: exit code (a document failed)" 20
 expect_file "failed write: error log" "ERROR updating profile 1 in dataset.
   Error: (-1, -110) Record changed by another user
 " "$T/err.log"
