@@ -261,12 +261,12 @@ TEST_F(ProgramTest, AWalkEndsWithItsCountLineAndExitCode20WhenAnythingFailed) {
     int code;
     const char* line;
   } cases[] = {
-      {{"done", "done"}, 0, "2 items: 2 done, 0 unchanged, 0 passed over, 0 failed."},
+      {{"done", "done"}, 0, "2 items: 2 done, 0 failed."},
       {{"done", "unchanged", "passed"}, 0, "3 items: 1 done, 1 unchanged, 1 passed over, 0 failed."},
-      {{"done", "failed"}, kExitSomeFailed, "2 items: 1 done, 0 unchanged, 0 passed over, 1 failed."},
+      {{"done", "failed"}, kExitSomeFailed, "2 items: 1 done, 1 failed."},
       {{"refused", "done"}, kExitSomeFailed,
-       "1 item: 1 done, 0 unchanged, 0 passed over, 0 failed. 1 list item refused."},
-      {{"none"}, 0, "0 items: 0 done, 0 unchanged, 0 passed over, 0 failed."},
+       "1 item: 1 done, 0 failed. 1 list item refused."},
+      {{"none"}, 0, "0 items: 0 done, 0 failed."},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {DataSwitchArg(), StrdirArg()};
@@ -283,7 +283,7 @@ TEST_F(ProgramTest, AProgramsOwnCodeStaysAndAnEarlyEndStillCounts) {
   EXPECT_EQ(own.code, 42) << own.output;
   auto abort = Run({DataSwitchArg(), StrdirArg(), "done", "abort", "done"}, WalkProgram());
   EXPECT_EQ(abort.code, kExitAbort) << abort.output;
-  EXPECT_TRUE(abort.Has("1 item: 1 done, 0 unchanged, 0 passed over, 0 failed.exit step"))
+  EXPECT_TRUE(abort.Has("1 item: 1 done, 0 failed.exit step"))
       << abort.output;
   // A program that ends before its walk begins shows no count line.
   ProgramDef def = WalkProgram();
@@ -301,7 +301,7 @@ TEST_F(ProgramTest, ADryRunSaysSoFirstOpensTheDatasetReadOnlyAndCountsInItsWords
   EXPECT_EQ(r.code, kExitSomeFailed) << r.output;
   EXPECT_TRUE(r.Has("Version 4.0-07")) << r.output;
   EXPECT_TRUE(r.Has("Dry run: nothing is changed.dry 1, written 0")) << r.output;
-  EXPECT_TRUE(r.Has("1 item: 0 would be done, 0 unchanged, 0 passed over, 1 failed."))
+  EXPECT_TRUE(r.Has("1 item: 0 would be done, 1 failed."))
       << r.output;
   EXPECT_EQ(ReadFile(dir_ / "ok.log"), "Dry run: nothing is changed.\n");
   EXPECT_EQ(ReadFile(dir_ / "err.log"), "Dry run: nothing is changed.\n");

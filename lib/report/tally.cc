@@ -36,11 +36,12 @@ void ResetTally() {
 std::string CountLine(const CountWords& words, const TallyCounts& c, bool dry) {
   std::string line = Part(c.total(), c.total() == 1 ? words.one : words.many) + ": ";
   line += Part(c.done, dry && words.dryDone ? words.dryDone : words.done);
-  // A category without a word of the program's still shows when it counted
-  // something, so the parts always add up to the total.
-  if (words.unchanged != nullptr || c.unchanged > 0)
+  // Done and failed always show; the others when they counted something
+  // (the line stays short enough for the screen's 80 columns), so the
+  // parts always add up to the total.
+  if (c.unchanged > 0)
     line += ", " + Part(c.unchanged, words.unchanged ? words.unchanged : "unchanged");
-  if (words.passedOver != nullptr || c.passedOver > 0)
+  if (c.passedOver > 0)
     line += ", " + Part(c.passedOver, words.passedOver ? words.passedOver : "passed over");
   line += ", " + Part(c.failed, "failed") + ".";
   if (c.refusedItems > 0)

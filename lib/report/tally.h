@@ -37,10 +37,10 @@ struct TallyCounts {
 const TallyCounts& Tally();
 void ResetTally();
 
-// The words of a program's count line. `unchanged` may be nullptr (the
-// program has no such outcome: the category is shown only when it counted
-// something, as "unchanged"); so may `passedOver` ("passed over").
-// `refused*` names what a refused item is ("list item").
+// The words of a program's count line. `unchanged` and `passedOver` show
+// only when they counted something (nullptr: the program's default words
+// "unchanged", "passed over"). `refused*` names what a refused item is
+// ("list item").
 struct CountWords {
   const char* one;         // "document"
   const char* many;        // "documents"
@@ -53,6 +53,7 @@ struct CountWords {
 };
 
 // "<total> <unit>: <done> <done word>[, <n> unchanged][, <n> passed over],
-// <n> failed." and, when items were refused, " <n> list item(s) refused."
+// <n> failed." (the bracketed parts when not 0) and, when items were
+// refused, " <n> list item(s) refused."
 // With `dry`, the done part uses dryDone (when given).
 std::string CountLine(const CountWords& words, const TallyCounts& counts, bool dry = false);

@@ -15,10 +15,10 @@ TEST(CountLine, InTheProgramsWords) {
   c.done = 990;
   c.passedOver = 6;
   c.failed = 4;
-  EXPECT_EQ(CountLine(kWords, c), "1000 documents: 990 changed, 0 unchanged, 6 passed over, 4 failed.");
+  EXPECT_EQ(CountLine(kWords, c), "1000 documents: 990 changed, 6 passed over, 4 failed.");
   EXPECT_EQ(CountLine(kWords, c, true),
-            "1000 documents: 990 would be changed, 0 unchanged, 6 passed over, 4 failed.");
-  EXPECT_EQ(CountLine(kWords, TallyCounts{}), "0 documents: 0 changed, 0 unchanged, 0 passed over, 0 failed.");
+            "1000 documents: 990 would be changed, 6 passed over, 4 failed.");
+  EXPECT_EQ(CountLine(kWords, TallyCounts{}), "0 documents: 0 changed, 0 failed.");
   TallyCounts one;
   one.done = 1;
   EXPECT_EQ(CountLine(kShort, one), "1 line: 1 imported, 0 failed.");

@@ -49,7 +49,7 @@ Field Name   From Value                       To Value
 type         MEMO                             LETTER
 Comment      draft                            final
 
-4 documents: 2 would be changed, 0 unchanged, 0 passed over, 2 failed.
+4 documents: 2 would be changed, 2 failed.
 "
 state >"$T/after"
 if cmp -s "$T/before" "$T/after"; then ok "dry: nothing changed"; else fail "dry: nothing changed" "$(diff "$T/before" "$T/after" | head -40)"; fi
@@ -60,7 +60,7 @@ expect_text "dry: the error log says so first" "Dry run: nothing is changed." "$
 # shellcheck disable=SC2086
 run QLChgPro /data="$D" /nc /log="$T/real.log" /err="$T/real.err" $CHANGES 1-4
 expect_rc "real: exit code" 20
-expect_grep "real: count line" "4 documents: 2 changed, 0 unchanged, 0 passed over, 2 failed." "$T/out"
+expect_grep "real: count line" "4 documents: 2 changed, 2 failed." "$T/out"
 expect_file "the dry run logged what the real run logs" "$(cat "$T/real.log")
 " <(tail -n +2 "$T/dry.log")
 expect_file "the dry run reported what the real run reports" "$(cat "$T/real.err")
@@ -86,7 +86,7 @@ printf '%s\n' name Two Three '' y >"$T/answers"
 STDIN=$T/answers run QLChgPro /data="$D" /dry /log="$T/typed.log" 1-4
 expect_rc "dry typed: exit code" 0
 expect_grep "dry typed: confirmation in the transcript" "    Confirm to make these changes. y" "$T/out"
-expect_grep "dry typed: count line" "4 documents: 1 would be changed, 3 unchanged, 0 passed over, 0 failed." "$T/out"
+expect_grep "dry typed: count line" "4 documents: 1 would be changed, 3 unchanged, 0 failed." "$T/out"
 expect_file "dry typed: log" "Dry run: nothing is changed.
 Doc: 1 Field: name  Changed from: Two versions to Three versions
 " "$T/typed.log"

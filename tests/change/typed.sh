@@ -52,7 +52,7 @@ type         MEMO                             LETTER
 daterevised                                   02/01/95
 
     Confirm to make these changes. y
-2 documents: 2 changed, 0 unchanged, 0 passed over, 0 failed.
+2 documents: 2 changed, 0 failed.
 "
 expect_text "typed changes: profiles" "1,LETTER,01/05/94
 2,LETTER,02/01/95" "$(columns "$D" DocNumber type daterevised)"

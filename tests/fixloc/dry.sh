@@ -43,7 +43,7 @@ run QLFixLF /data="$D" /dry /stat /log="$T/dry.log" /err="$T/dry.err" 1-5
 expect_rc "rebuild dry: exit code as a real run's (document 5 fails)" 20
 expect_out "rebuild dry: transcript" "$BANNER
 Dry run: nothing is changed.
-4 documents: 2 would be corrected, 0 already right, 1 passed over, 1 failed.
+4 documents: 2 would be corrected, 1 passed over, 1 failed.
 "
 same_state "rebuild dry: nothing changed"
 run QLFixLF /data="$D" /log="$T/real.log" /err="$T/real.err" 1-5

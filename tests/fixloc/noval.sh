@@ -151,7 +151,7 @@ From Value:
 From Value: f:\\docs
 To Value:
 To Value: F:\\DOCS
-3 documents: 1 corrected, 2 already right, 0 passed over, 0 failed.
+3 documents: 1 corrected, 2 already right, 0 failed.
 "
 expect_text "asked pair: locations" 'F:\DOCS\LEGAL\
 F:\DOCS\legal\
@@ -191,7 +191,7 @@ To Value: ${x81:0:70}
 ${x81:70}
 Value longer than 80 characters: ${x81:0:20}...
 To Value: G:\\DOCS
-1 document: 1 corrected, 0 already right, 0 passed over, 0 failed.
+1 document: 1 corrected, 0 failed.
 "
 expect_text "asked pair, unstorable answers: location" 'G:\DOCS\LEGAL\' "$(locations | sed -n 1p | cut -d, -f2)"
 

@@ -28,7 +28,7 @@ cp "$S/MEMO/0/00000002.001" "$S/arch/K2/00000002.001"
 
 run QLFixLF /data="$D" /log="$T/fix.log" /err="$T/err.log" 1-5
 expect_rc "rebuild: exit code (document 5 failed)" 20
-expect_grep "rebuild: count line" "5 documents: 2 corrected, 0 already right, 2 passed over, 1 failed." "$T/out"
+expect_grep "rebuild: count line" "5 documents: 2 corrected, 2 passed over, 1 failed." "$T/out"
 expect_file "rebuild: success log" "Path for Document 1 rebuilt according to the control file.
   Old Profile path: ${S}MEMO/0/00000001.002
   New Profile path: ${S}arch/K1/00000001.002
