@@ -46,6 +46,12 @@ class TableCodec {
   virtual void RemoveCopiedFiles() {}
 };
 
+// Reads a load file: a header row naming columns of the codec, then the rows,
+// their cells placed in the codec's column order. 0, or 200 with *error
+// naming the line (and the column or field) that is wrong.
+int ReadLoadFile(std::istream& in, const TableCodec& codec, std::vector<LoadRow>* rows,
+                 std::string* error);
+
 // All tables, in the order a dataset is best loaded.
 const std::vector<std::string>& TableNames();
 // A fresh codec for table `name`, or nullptr when there is none.

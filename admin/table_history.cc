@@ -63,6 +63,12 @@ class VersionsCodec : public RecordTableCodec {
         }
         layout::PutText(rec, lv::kFile, layout::FieldPtr(copy, lp::kFile));
       }
+      std::string why;
+      if (!CheckStoredName(layout::FieldPtr(rec, lv::kFile), &why)) {
+        *error = CellError(row.line, "file", ToNative(layout::FieldPtr(rec, lv::kFile), lv::kFile.width),
+                           why);
+        return 200;
+      }
       const std::string& source = row.cells[Columns().size()];
       if (!source.empty()) {
         std::string why;

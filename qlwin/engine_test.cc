@@ -30,6 +30,10 @@ TEST_F(OpenTest, OpenRefusesAnUnknownUserASecondDatasetAndAMissingOne) {
 // and nothing of it is stored; lifted, writes work again.
 TEST_F(OpenTest, ReadOnlyRefusesEveryWriteAndKeepsTheReads) {
   ASSERT_EQ(EngInsert(kTabProfile, Profile(1).data()), 0);
+  char root[300];
+  ASSERT_EQ(EngGetSetting("storage_root", root, sizeof root), 0);
+  std::string storage = (root[0] == '/' ? std::string(root) : dir_ + "/" + root) + "/";
+  qltest::WriteFile(storage + "kept.txt", "text");
   ASSERT_EQ(EngSetReadOnly(1), 0);
   Rec one = Profile(1), changed = Profile(1, 7);
   EXPECT_EQ(EngGetEqual(kTabProfile, 1, one.data()), 0) << "reads work";
@@ -44,10 +48,7 @@ TEST_F(OpenTest, ReadOnlyRefusesEveryWriteAndKeepsTheReads) {
   EngGetErrorText(why, sizeof why);
   EXPECT_NE(std::string(why).find("read-only"), std::string::npos) << why;
   EXPECT_FALSE(qltest::Exists(dir)) << "no directory made";
-  FileStatusBlock info{strings_.c_str(), nullptr, {}};
-  std::string where = root_ + "/";
-  info.location = where.c_str();
-  info.file = "QUILLON.CTX";
+  FileStatusBlock info{storage.c_str(), "kept.txt", {}};
   EXPECT_EQ(EngCallOam(kOamFileInfo, 0, 0, &info, nullptr, 1), 0) << "file information works";
   EXPECT_EQ(EngCountRecords(kTabProfile), 1);
   ASSERT_EQ(EngSetReadOnly(0), 0);

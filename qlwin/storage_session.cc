@@ -27,8 +27,10 @@ struct Session {
 // Starts at 1, so that a cache holding 0 has never been filled.
 uint64_t g_generation = 1;
 
+// Never destroyed: the engine's exit code (a dataset still open at exit)
+// closes it after the static destructors of function-local objects ran.
 Session& S() {
-  static Session s;
+  static Session& s = *new Session;
   return s;
 }
 

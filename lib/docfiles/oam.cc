@@ -4,13 +4,16 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 
 #include "lib/console/fsname.h"
 #include "lib/engine/dataset.h"
 #include "qlwin/layout/file_status.h"
 #include "lib/profile/dates.h"
+#include "lib/profile/field_table.h"
 #include "lib/report/report.h"
 
 namespace fs = layout::file_status;
@@ -51,6 +54,48 @@ FileInfo FileInfoFromStatus(const unsigned char* status) {
   return info;
 }
 
+namespace {
+
+// True when the two files (internal Location and File, both found by the
+// engine's file information) hold the same bytes.
+bool SameBytes(const char* loc1, const char* file1, const char* loc2, const char* file2) {
+  char a[4 * 2 * kPathSize], b[sizeof a];
+  JoinDocPath(a, sizeof a, loc1, file1);
+  JoinDocPath(b, sizeof b, loc2, file2);
+  std::ifstream x(FileSystemName(a), std::ios::binary), y(FileSystemName(b), std::ios::binary);
+  if (!x || !y) return false;
+  char bx[8192], by[8192];
+  for (;;) {
+    x.read(bx, sizeof bx);
+    y.read(by, sizeof by);
+    if (x.gcount() != y.gcount()) return false;
+    if (std::memcmp(bx, by, static_cast<std::size_t>(x.gcount())) != 0) return false;
+    if (x.gcount() < static_cast<std::streamsize>(sizeof bx)) return true;
+  }
+}
+
+// A dry run's copy copies nothing, but ends as the copy would: it fails
+// (reported by the caller with the engine's error) when its source is not
+// there, and finds the destination taken when a different file is there;
+// one with the source's bytes is the copy an interrupted run left, which
+// the real copy keeps.
+int DryCopy(DocNumber doc, uint16_t version, const CopyRequest& req) {
+  if (req.direction == kCopyDestOnly) return kEngOk;
+  FileStatusBlock block{};
+  block.location = req.srcLocation;
+  block.file = req.srcFile;
+  int rc = EngCallOam(kOamFileInfo, doc, version, &block, nullptr, 1);
+  if (rc != kEngOk || req.direction != kCopyBothPaths) return rc;
+  FileInfo src = FileInfoFromStatus(block.stat), dst;
+  if (OamFileInfo(doc, version, req.dstLocation, req.dstFile, &dst, nullptr) != kDone)
+    return kEngOk;
+  bool same = dst.kind == kFileKindRegular && dst.size == src.size &&
+              SameBytes(req.srcLocation, req.srcFile, req.dstLocation, req.dstFile);
+  return same ? kEngOk : kOamCopyTaken;
+}
+
+}  // namespace
+
 int OamCopy(DocNumber doc, uint16_t version, const char* srcLoc, const char* srcFile,
             const char* dstLoc, const char* dstFile, int operation, Stream* err) {
   CopyRequest req{};
@@ -64,17 +109,13 @@ int OamCopy(DocNumber doc, uint16_t version, const char* srcLoc, const char* src
   const bool both = req.direction == kCopyBothPaths;
   int rc;
   if (DryRun()) {
-    // Nothing is copied; the copy would fail (and is reported so) when its
-    // source is not there.
-    if (req.direction == kCopyDestOnly) return kDone;
-    FileStatusBlock block{};
-    block.location = req.srcLocation;
-    block.file = req.srcFile;
-    rc = EngCallOam(kOamFileInfo, doc, version, &block, nullptr, 1);
+    rc = DryCopy(doc, version, req);
+    if (rc == kOamCopyTaken) return kOamCopyTaken;
   } else {
     rc = EngCallOam(operation, doc, version, &req, nullptr, both ? 1 : 0);
   }
   if (rc == kEngOk) return kDone;
+  if (rc == EEXIST) return kOamCopyTaken;
   // NativeCopy leaves the engine's detail code for ReportEngError.
   const NativeText srcLocation = NativeCopy(Text(req.srcLocation));
   const NativeText srcName = NativeCopy(Text(req.srcFile));
@@ -119,6 +160,14 @@ int OamFileInfo(DocNumber doc, uint16_t version, const char* loc, const char* fi
   LogMsg(err, "Error Getting File information using OAM.");
   ReportEngError(rc, err);
   return kWarning;
+}
+
+bool OamLocationInStorage(DocNumber doc, uint16_t version, const char* loc) {
+  if (loc == nullptr || loc[0] != '/') return false;
+  FileStatusBlock block{};
+  block.location = loc;
+  int rc = EngCallOam(kOamDirInfo, doc, version, &block, nullptr, 1);
+  return !(rc == kEngError && EngGetLastError() == kEngNoAccess);
 }
 
 int OamMakeDir(DocNumber doc, uint16_t version, const char* loc, Stream* err) {

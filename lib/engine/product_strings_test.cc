@@ -40,10 +40,38 @@ TEST_F(StringsTest, GetStrReadsByNumberAndUsesTheDefaultOnlyWithFlag8) {
   EXPECT_STREQ(GetStr(5, 0, out, sizeof out, "unused", StdErr), "Document Type");
   EXPECT_STREQ(GetStr(5, kStrDefault, out, sizeof out, "unused", StdErr), "Document Type");
   // 4242 is not in the file, 9 is there without text.
-  EXPECT_STREQ(GetStr(4242, 0, out, sizeof out, "Dataset", StdErr), "");
   EXPECT_STREQ(GetStr(4242, kStrDefault, out, sizeof out, "Dataset", StdErr), "Dataset");
   EXPECT_STREQ(GetStr(9, kStrDefault, out, sizeof out, "Fallback", StdErr), "Fallback");
-  EXPECT_STREQ(GetStr(9, 0, out, sizeof out, "Fallback", StdErr), "");
+  EXPECT_STREQ(GetStr(9, kStrDefault, out, sizeof out, nullptr, StdErr), "");
+}
+
+// Without flag 8 a string is one the program needs: a strings file that
+// lacks it (empty, cut short, or with an empty text) ends the run with exit
+// code 5 rather than letting it show or store blanks.
+TEST(GetStrFailure, AStringTheFileLacksEndsTheRunWithCode5) {
+  for (const char* how : {"GetStr 4242", "GetStr 9", "StrIs 4242", "empty file"}) {
+    ScratchDir dir;
+    qltest::MakeDataset(dir);
+    std::string ds = dir / "ds", empty = dir / "empty.ctx";
+    qltest::WriteFile(empty, "");
+    std::string what = how;
+    auto r = RunChild([&] {
+      if (qltest::OpenMadeDataset(dir) != 0) ExitProgram(99);
+      char out[81];
+      if (what == "GetStr 4242") GetStr(4242, 0, out, sizeof out, "Dataset", nullptr);
+      if (what == "GetStr 9") GetStr(9, kStrNative, out, sizeof out, nullptr, nullptr);
+      if (what == "StrIs 4242") StrIs(4242, 0, "", 0, nullptr, nullptr);
+      if (what == "empty file") {
+        EngCloseDataset();
+        if (EngOpenDataset(ds.c_str(), empty.c_str(), nullptr, nullptr) != 0) ExitProgram(99);
+        GetStr(3659, 0, out, sizeof out, nullptr, nullptr);
+      }
+    });
+    int number = what == "GetStr 9" ? 9 : what == "empty file" ? 3659 : 4242;
+    EXPECT_EQ(r.code, 5) << how << ": " << r.output;
+    EXPECT_TRUE(r.Has("Could not get string #" + std::to_string(number) + ".\n"
+                      "  The strings file has no text for it.\n")) << how << ": " << r.output;
+  }
 }
 
 TEST_F(StringsTest, GetStrCutsToTheBufferAndFillsTheRestWithZeros) {
@@ -77,7 +105,6 @@ TEST_F(StringsTest, StrIsComparesTheWholeTextOrItsFirstCharacters) {
   EXPECT_TRUE(StrIs(1, 0, "Document", 8, nullptr, StdErr));
   EXPECT_FALSE(StrIs(1, 0, "Document", 0, nullptr, StdErr));
   EXPECT_TRUE(StrIs(4242, kStrDefault, "N", 0, "N", StdErr));
-  EXPECT_TRUE(StrIs(4242, 0, "", 0, "N", StdErr));
 }
 
 TEST(GetStrFailure, NoStringsLoadedEndsTheRunWithCode5) {

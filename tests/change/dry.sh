@@ -12,8 +12,9 @@ BANNER="
                        Quillon QLChgPro  Version 4.0-20
                  Quillon batch utilities for document datasets"
 
-# 1 moves with its older version, 2 would move but its file is gone, 3 would
-# move onto a file that is there already, 4 is no MEMO.
+# 1 moves with its older version, 2 has lost its file (its path is rebuilt
+# without a move), 3 would move onto a file that is there already, 4 is no
+# MEMO (its comment changes).
 build() {
   new_dataset dry <<CSV
 DocNumber,name,type,application,author,VersionNumber,Comment,source
@@ -41,7 +42,7 @@ build
 state >"$T/before"
 # shellcheck disable=SC2086
 run QLChgPro /data="$D" /dry /nc /log="$T/dry.log" /err="$T/dry.err" $CHANGES 1-4
-expect_rc "dry: exit code as a real run's (two documents fail)" 20
+expect_rc "dry: exit code as a real run's (document 3 fails)" 20
 expect_out "dry: transcript" "$BANNER
 Dry run: nothing is changed.
 Field Name   From Value                       To Value
@@ -49,7 +50,7 @@ Field Name   From Value                       To Value
 type         MEMO                             LETTER
 Comment      draft                            final
 
-4 documents: 2 would be changed, 2 failed.
+4 documents: 3 would be changed, 1 failed.
 "
 state >"$T/after"
 if cmp -s "$T/before" "$T/after"; then ok "dry: nothing changed"; else fail "dry: nothing changed" "$(diff "$T/before" "$T/after" | head -40)"; fi
@@ -60,7 +61,7 @@ expect_text "dry: the error log says so first" "Dry run: nothing is changed." "$
 # shellcheck disable=SC2086
 run QLChgPro /data="$D" /nc /log="$T/real.log" /err="$T/real.err" $CHANGES 1-4
 expect_rc "real: exit code" 20
-expect_grep "real: count line" "4 documents: 2 changed, 2 failed." "$T/out"
+expect_grep "real: count line" "4 documents: 3 changed, 1 failed." "$T/out"
 expect_file "the dry run logged what the real run logs" "$(cat "$T/real.log")
 " <(tail -n +2 "$T/dry.log")
 expect_file "the dry run reported what the real run reports" "$(cat "$T/real.err")

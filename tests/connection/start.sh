@@ -73,6 +73,24 @@ cp "$QL_SOURCE_DIR/data/QUILLON.CTX" "$T/work/"
 run_prog /user=JDOE /sum 7
 expect_rc "strings in the current directory: exit code" 0
 
+# An empty or cut-short strings file: the first string a program needs and
+# the file lacks ends the run with exit code 5, before any blank label is
+# shown or stored.
+mkdir -p "$T/empty" "$T/short"
+: >"$T/empty/QUILLON.CTX"
+head -c 300 "$QL_SOURCE_DIR/data/QUILLON.CTX" >"$T/short/QUILLON.CTX"
+for dir in empty short; do
+  run_prog /user=JDOE /sum "/strdir=$T/$dir" 7
+  expect_rc "$dir strings file: exit code" 5
+  expect_flat "$dir strings file: message" "The strings file has no text for it."
+  if grep -q "Quarterly figures" "$T/out"; then fail "$dir strings file: nothing printed" "$(cat "$T/out")"; else ok "$dir strings file: nothing printed"; fi
+  "$QL_BIN_DIR/QLChgPro" /nc /chg=name,*,CHANGED "/data=$DS" "/strdir=$T/$dir" 7 </dev/null >"$T/out" 2>"$T/err"
+  rc=$?
+  expect_rc "$dir strings file: QLChgPro exit code" 5
+  "$ADMIN" dump "$DS" profiles >"$T/dump" 2>&1
+  expect_grep "$dir strings file: the profile unchanged" "Quarterly figures" "$T/dump"
+done
+
 # /data over the datapath file; a directory without a dataset.
 run_prog /user=JDOE /sum "/data=$T/nothing" 7
 expect_rc "no dataset there: exit code" 8
