@@ -34,23 +34,13 @@ expect_text "failures: count line" \
   "$(tail -n 1 "$T/out")"
 
 # Another copy running for this user: refused with 6, nothing done. The
-# first copy waits at its first question, its input held open by a pipe.
-rm -f "$T/answers"; mkfifo "$T/answers"
-exec {hold}<>"$T/answers"
-"$QL_BIN_DIR/QLChgPro" /data="$D" 1-3 <"$T/answers" >"$T/first.out" 2>&1 {hold}>&- &
-first=$!
-for _ in $(seq 200); do grep -q "Field name:" "$T/first.out" 2>/dev/null && break; sleep 0.05; done
+# first copy waits at its first question.
+hold_running QLChgPro /data="$D" 1-3
 "$ADMIN" dump "$D" profiles >"$T/before.csv"
-run QLChgPro /data="$D" /nc /chg=name,Newer,Newest 1-3
-expect_rc "second copy: exit code" 6
-expect_out "second copy: the refusal in the transcript" "Cannot execute multiple copies of QLChgPro.
-"
-expect_file "second copy: the refusal on standard error" "Cannot execute multiple copies of QLChgPro.
-" "$T/err"
+expect_second_copy "second copy" QLChgPro /data="$D" /nc /chg=name,Newer,Newest 1-3
 "$ADMIN" dump "$D" profiles >"$T/after.csv"
 if cmp -s "$T/before.csv" "$T/after.csv"; then ok "second copy: nothing done"; else fail "second copy: nothing done" "$(diff "$T/before.csv" "$T/after.csv")"; fi
-exec {hold}>&-
-wait "$first"
-expect_text "first copy: ended at the end of its input" 3 "$?"
+release_running
+expect_text "first copy: ended at the end of its input" 3 "$held_rc"
 
 finish

@@ -227,4 +227,14 @@ expect_text "failed write: only the second logged" 'Doc Number: 3
   Old Profile Loc: S/F:\DOCS\F:\DOCS\
   New Profile Loc: S/G:\DOCS\F:\DOCS\' "$(shown "$T/fix.log")"
 
+# Another copy running for this user (waiting for its pair to be typed):
+# refused with exit code 6, nothing done.
+build
+hold_running QLFixLF /data="$D" /noval 1-7
+before=$(locations)
+expect_second_copy "second copy" QLFixLF /data="$D" '/noval=F:\DOCS,G:\DOCS' 1-7
+expect_text "second copy: nothing done" "$before" "$(locations)"
+release_running
+expect_text "first copy: ended at the end of its input" 3 "$held_rc"
+
 finish

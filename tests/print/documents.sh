@@ -108,4 +108,12 @@ run QLPrnPro 1 /user=jdoe /data=ds /?
 expect_rc "help: exit code" 1
 run QLPrnPro 1 /user=jdoe /data=ds /sum=1
 expect_rc "flag with a value: exit code" 1
+
+# Another copy running for this user (waiting in the read of its list, a
+# named pipe): refused with exit code 6, nothing printed.
+hold_running QLPrnPro "$T/held.in" /user=jdoe /data=ds /o=held.txt
+expect_second_copy "second copy" QLPrnPro 1 /user=jdoe /data=ds /o=second.txt
+if [ -e second.txt ]; then fail "second copy: no output file" "$(cat second.txt)"; else ok "second copy: no output file"; fi
+release_running
+expect_text "first copy: the list named nothing" 255 "$held_rc"
 finish
