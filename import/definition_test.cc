@@ -208,6 +208,10 @@ TEST_F(DefinitionTest, AFileThatDoesNotOpen) {
   EXPECT_EQ(ReadPath(Path("missing.def")), 2);
   EXPECT_FALSE(fault_.notice);
   EXPECT_EQ(screen_, "Cannot open the Definition file: " + Path("missing.def") + "\n");
+  // A directory opens but cannot be read: not an empty definition.
+  EXPECT_EQ(ReadPath(dir_.path()), 2);
+  EXPECT_TRUE(fault_.notice);
+  EXPECT_EQ(std::string(fault_.message), "Error reading the Definition file: " + dir_.path() + "\n");
 }
 
 TEST_F(DefinitionTest, DebugLinesOnTheScreen) {

@@ -196,6 +196,11 @@ TEST_F(TableTest, SourcesThatCannotBeBuilt) {
   EXPECT_EQ(Build(std::string("\"A\",1\n\"B\0\",2\n", 12)), 200);
   EXPECT_EQ(messages_, "Line 2 of " + Path("CODES.TXT") + " holds a NUL byte (not a text file?).\n");
   EXPECT_FALSE(FileExists(Path("CODES.RND").c_str()));
+  // A directory opens, but is no empty table.
+  ASSERT_EQ(mkdir(Path("DIR.TXT").c_str(), 0700), 0);
+  EXPECT_EQ(BuildFrom(Path("DIR.TXT")), 200);
+  EXPECT_EQ(messages_, "Error reading the Table input file " + Path("DIR.TXT") + ".\n");
+  EXPECT_FALSE(FileExists(Path("DIR.RND").c_str()));
 }
 
 TEST_F(TableTest, ALinkAtTheBuiltPathIsReplacedNotWrittenThrough) {
