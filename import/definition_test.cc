@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "import/import_test_support.h"
-#include "qlwin/qlwin.h"
 #include "lib/profile/field_table.h"
+#include "qlwin/qlwin.h"
 
 namespace {
 

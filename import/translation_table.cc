@@ -12,8 +12,8 @@
 
 #include "import/parse_text.h"
 #include "import/text_line.h"
-#include "lib/console/console.h"
 #include "lib/charset/utf8.h"
+#include "lib/console/console.h"
 #include "lib/engine/file_handles.h"
 #include "qlwin/layout/coding.h"
 
