@@ -58,7 +58,7 @@ class DefinitionTest : public ::testing::Test {
     EXPECT_NE(EngReleaseHandle(), 0);  // no file handle left outstanding
   }
 
-  qltest::TempDir dir_;
+  qltest::ScratchDir dir_;
   std::string tdir_ = dir_.path();
   static inline Definition def_;
   DefinitionFault fault_;

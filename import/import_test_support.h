@@ -8,7 +8,8 @@
 #include <string>
 
 #include "lib/console/console.h"
-#include "lib/console/console_test_support.h"
+#include "lib/testing/death_tests.h"
+#include "lib/testing/scratch.h"
 #include "lib/console/screen.h"
 
 namespace importtest {

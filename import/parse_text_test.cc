@@ -176,7 +176,7 @@ TEST(ParseText, BadModesCodesAndOutputsAreReported) {
 }
 
 TEST(ParseText, FromAFileLineByLineUntilTheEnd) {
-  qltest::TempDir dir;
+  qltest::ScratchDir dir;
   std::string path = dir / "in.txt";
   importtest::WriteText(path, "one,1\r\ntwo,2\nthree");
   std::FILE* f = std::fopen(path.c_str(), "r");

@@ -17,7 +17,7 @@ struct Line {
 };
 
 std::vector<Line> ReadAll(const std::string& content, std::size_t size) {
-  qltest::TempDir dir;
+  qltest::ScratchDir dir;
   std::string path = dir / "f.txt";
   importtest::WriteText(path, content);
   std::FILE* f = std::fopen(path.c_str(), "r");

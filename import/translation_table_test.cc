@@ -66,7 +66,7 @@ class TableTest : public ::testing::Test {
     EXPECT_TRUE(HandlesBalanced());
   }
 
-  qltest::TempDir dir_;
+  qltest::ScratchDir dir_;
   TranslationTable table_;
   std::string messages_;
 };
