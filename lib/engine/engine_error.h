@@ -3,14 +3,7 @@
 #pragma once
 
 #include "lib/console/stream.h"
-
-// The text for a result code: the engine's tables for -1..-24 and
-// -101..-113 (-22 asks the engine, EngGetErrorText), "Function returned
-// FAIL." (200), "Function returned WARNING." (100), the C library's message
-// for any other positive code; nullptr when the code has no text (-8, -22
-// with an empty engine text, -25..-100, below -113, an unknown errno).
-// The pointer stays valid until the next call.
-const char* EngErrorText(int code);
+#include "lib/engine/engine_error_text.h"
 
 // Writes, with FilePrintf on `stream` (nothing for a null stream):
 //   "  Error: (code, detail) text\n"  with detail = EngGetLastError();
