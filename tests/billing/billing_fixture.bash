@@ -29,12 +29,12 @@ new_dataset() {
   if [ -s "$T/profiles.csv" ]; then admin load "$D" profiles "$T/profiles.csv"; fi
 }
 
-# profiles COUNT: CSV of COUNT documents by JSMITH, document d with client
-# C<d mod 97> and matter M<d>.
+# profiles COUNT: CSV of COUNT External documents (no stored files) by
+# JSMITH, document d with client C<d mod 97> and matter M<d>.
 profiles() {
   awk -v n="$1" 'BEGIN {
-    print "DocNumber,name,type,application,author,Custom01,Custom02"
-    for (i = 1; i <= n; i++) printf "%d,Doc %d,MEMO,WORD,JSMITH,C%d,M%d\n", i, i, i % 97, i
+    print "DocNumber,name,type,application,author,status,Custom01,Custom02"
+    for (i = 1; i <= n; i++) printf "%d,Doc %d,MEMO,WORD,JSMITH,E,C%d,M%d\n", i, i, i % 97, i
   }'
 }
 
@@ -65,7 +65,7 @@ activity() {
 billed() {
   local f
   for f in "$@"; do [ -f "$f" ] && sed 1d "$f"; done |
-    awk "$CSV_AWK"' { csv($0, f); print f[1] "," f[2] "," f[3] "," f[6] }' | sort
+    awk "$CSV_AWK"' { split_line($0, f); print f[1] "," f[2] "," f[3] "," f[6] }' | sort
 }
 
 # expect_once NAME DIR FILE...: every activity record of DIR is billed
@@ -86,8 +86,8 @@ actual:
 $3"; fi
 }
 
-# CSV_AWK: an awk function csv(line, f) that splits a line of a billing file
-# into f[1..n] (quoted fields unquoted) and returns n.
+# CSV_AWK: awk functions split_line(line, f) (and csv) that split a line of a
+# billing file into f[1..n] (quoted fields unquoted) and return n.
 CSV_AWK='function csv(line, f,   n, i, c, q, cur) {
   n = 0; cur = ""; q = 0
   for (i = 1; i <= length(line); i++) {
@@ -102,7 +102,18 @@ CSV_AWK='function csv(line, f,   n, i, c, q, cur) {
   }
   f[++n] = cur
   return n
-}'
+}
+function split_line(line, f) { return index(line, "\"") ? csv(line, f) : split(line, f, ",") }'
+
+# expect_count NAME DIR FILE...: the FILEs hold as many lines as DIR has
+# activity records (the cheap half of expect_once).
+expect_count() {
+  local name=$1 dir=$2; shift 2
+  local want have
+  want=$(sqlite3 "$dir/dataset.db" "SELECT count(*) FROM activity")
+  have=$(cat "$@" | grep -vc '^time,user,document,client,matter,activity$')
+  if [ "$want" = "$have" ]; then ok "$name"; else fail "$name" "$want records, $have lines"; fi
+}
 
 # expect_whole NAME FILE: FILE begins with the header, once, and every line
 # is complete (six fields, the file ends with a line end).
@@ -112,7 +123,7 @@ expect_whole() {
   [ "$(grep -c '^time,user' "$2")" = 1 ] || why="$why; header $(grep -c '^time,user' "$2") times"
   [ -z "$(tail -c 1 "$2")" ] || why="$why; no line end at the end"
   local bad
-  bad=$(awk "$CSV_AWK"' { if (csv($0, f) != 6) print }' "$2" | head -3)
+  bad=$(awk "$CSV_AWK"' { if (split_line($0, f) != 6) print }' "$2" | head -3)
   [ -z "$bad" ] || why="$why; broken lines: $bad"
   if [ -z "$why" ]; then ok "$1"; else fail "$1" "$why"; fi
 }
