@@ -11,7 +11,7 @@
 
 #include "lib/engine/charset.h"
 #include "lib/engine/engine_error.h"
-#include "lib/engine/layout/control.h"
+#include "qlwin/layout/control.h"
 #include "lib/profile/dates.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 
 // A comment holds at most this many bytes with its NUL.
 constexpr size_t kCommentBytes = 3000;

@@ -11,12 +11,12 @@
 #include "admin/admin_dataset.h"
 #include "admin/commands.h"
 #include "admin/table_codec.h"
-#include "lib/engine/layout/activity.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/layout/screen.h"
-#include "lib/engine/layout/user.h"
-#include "lib/engine/layout/version.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/layout/activity.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/layout/version.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 

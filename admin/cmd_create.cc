@@ -12,11 +12,11 @@
 #include "admin/commands.h"
 #include "admin/control_fields.h"
 #include "admin/default_screen.h"
-#include "lib/engine/layout/control.h"
-#include "lib/engine/layout/screen.h"
-#include "lib/engine/layout/security.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/security.h"
 #include "lib/engine/product_strings.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/qlwin_admin.h"
 #include "lib/profile/custom_fields.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "admin/admin_dataset.h"
 #include "admin/commands.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/qlwin_admin.h"
 
 int CmdIndex(const AdminArgs& args) {
   if (args.words.size() != 1) {

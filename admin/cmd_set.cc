@@ -6,7 +6,7 @@
 #include "admin/admin_dataset.h"
 #include "admin/commands.h"
 #include "admin/control_fields.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 

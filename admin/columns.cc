@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "admin/table_codec.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "lib/profile/custom_fields.h"
 #include "lib/profile/dates.h"
 #include "lib/profile/field_table.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "admin/admin_dataset.h"
-#include "lib/engine/layout/control.h"
+#include "qlwin/layout/control.h"
 #include "lib/engine/product_strings.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "lib/profile/custom_fields.h"
 #include "lib/profile/dates.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "admin/tables.h"
-#include "lib/engine/layout/screen.h"
+#include "qlwin/layout/screen.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "admin/load_batch.h"
 
 #include "admin/admin_dataset.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/qlwin_admin.h"
 
 int LoadBatch::Begin(std::string* error) {
   if (EngBeginBatch() != 0) {

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "admin/admin_dataset.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 
 bool CheckSourceFile(const std::string& path, std::string* why) {
   struct stat st;

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "admin/table_codec.h"
-#include "lib/engine/qlwin.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 int WalkTable(int table, int key, int size,
               const std::function<int(const unsigned char*)>& visit) {

@@ -13,7 +13,7 @@
 
 #include "admin/admin_dataset.h"
 #include "admin/csv.h"
-#include "lib/engine/layout/coding.h"
+#include "qlwin/layout/coding.h"
 
 // The rows of a CSV file after its header: cells[i] belongs to column i of
 // the codec's Columns() (or LoadOnlyColumns() after them); absent columns

@@ -3,9 +3,9 @@
 
 #include "admin/table_codec.h"
 #include "admin/tables.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/qlwin.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 #include "lib/profile/field_table.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include "admin/profile_files.h"
 #include "admin/table_codec.h"
 #include "admin/tables.h"
-#include "lib/engine/layout/activity.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/layout/version.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/activity.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/version.h"
+#include "qlwin/qlwin.h"
 
 namespace {
 

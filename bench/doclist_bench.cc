@@ -25,9 +25,9 @@
 
 #include "lib/doclist/doclist.h"
 #include "lib/engine/dataset.h"
-#include "lib/engine/layout/control.h"
-#include "lib/engine/qlwin.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 

@@ -36,10 +36,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/engine/layout/activity.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/qlwin.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/layout/activity.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 

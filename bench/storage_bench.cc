@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/qlwin.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "change/replace/first_occurrence.h"
+#include "lib/replace/first_occurrence.h"
 #include "lib/console/console.h"
 #include "lib/docfiles/upd_pro.h"
 #include "lib/engine/dataset.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "lib/profile/profile.h"
 
 namespace {
@@ -34,30 +34,30 @@ void DumpProfile(const char* title, const ProfileRecord& profile) {
 }
 
 void WriteCommentBack(DocNumber doc) {
-  Stream* err = g_chgRun.err;
-  if (g_chg.debug) PrintMsg("Writing Comment:  %s\n", NativeComment().c_str());
+  Stream* err = g_program.err;
+  if (g_program.debug) PrintMsg("Writing Comment:  %s\n", NativeComment().c_str());
   int rc = EngAddComment(doc, CommentBuffer);
   if (rc != 0) {
     LogMsg(err, "Error Writing comment for profile %lu", static_cast<unsigned long>(doc));
     ReportEngError(rc, err);
   }
-  if (g_chg.debug) PrintMsg("Comment written.  Err: %d\n", rc);
+  if (g_program.debug) PrintMsg("Comment written.  Err: %d\n", rc);
 }
 
 }  // namespace
 
 bool ChgStrFld(char* field, const char* from, const char* to, int length, bool matchAll) {
   std::size_t capacity = static_cast<std::size_t>(length);
-  if (g_chg.debug) {
+  if (g_program.debug) {
     std::size_t len = strnlen(field, capacity);
     if (len >= kTooLongToShow) {
       PrintMsg("ChgStrFld: cur: %s ", "(string is too long to convert to Native format)");
     } else {
       std::string current(field, len);
-      PrintMsg("ChgStrFld: cur: %s ", NativeCopy(current.c_str()));
+      PrintMsg("ChgStrFld: cur: %s ", NativeCopy(current.c_str()).c_str());
     }
-    PrintMsg("from: %s ", NativeCopy(from));
-    PrintMsg("to: %s\n", NativeCopy(to));
+    PrintMsg("from: %s ", NativeCopy(from).c_str());
+    PrintMsg("to: %s\n", NativeCopy(to).c_str());
   }
   if (matchAll || (from[0] == '\0' && field[0] == '\0')) {
     PutFieldText(field, capacity, to);
@@ -104,15 +104,15 @@ bool ApplyChanges(ProfileRecord* profile) {
 }
 
 void LogChg(int n, int length, ProfileRecord* old, ProfileRecord* changed, void*) {
-  if (g_chg.debug) PrintMsg("LogChg(): Field num: %d len: %d\n", n, length);
+  if (g_program.debug) PrintMsg("LogChg(): Field num: %d len: %d\n", n, length);
   if (std::memcmp(FieldAddress(n, old), FieldAddress(n, changed),
                   static_cast<std::size_t>(length)) == 0)
     return;
-  if (g_chg.debug) PrintMsg("Logging change to field: %s\n", FieldName(n));
+  if (g_program.debug) PrintMsg("Logging change to field: %s\n", FieldName(n));
   char was[kLogValueSize], now[kLogValueSize];
-  FormatFieldValue(was, sizeof was, old, n, g_chgRun.err);
-  FormatFieldValue(now, sizeof now, changed, n, g_chgRun.err);
-  FilePrintf(g_chgRun.success, "Doc: %ld Field: %s  Changed from: %s to %s\n",
+  FormatFieldValue(was, sizeof was, old, n, g_program.err);
+  FormatFieldValue(now, sizeof now, changed, n, g_program.err);
+  FilePrintf(g_program.success, "Doc: %ld Field: %s  Changed from: %s to %s\n",
              static_cast<long>(ProfileDocNumber(*changed)), FieldName(n), was, now);
 }
 
@@ -125,16 +125,16 @@ int ChangeDocument(ProfileRecord* profile, void*) {
   ProfileRecord asRead = *profile;
   if (run.commentSelected) {
     if (GetProfileComment(doc, 1, FieldAddress(FN_COMMENT, profile),
-                          static_cast<int>(kCommentBufferSize), run.err) != kDone)
+                          static_cast<int>(kCommentBufferSize), g_program.err) != kDone)
       return 0;
     const char flag[2] = {run.inUseLetter, '\0'};
     layout::PutText(profile->bytes, lp::kCommentFlag, flag);
   }
   if (ApplyChanges(profile)) {
-    if (g_chg.debug) PrintMsg("Updating profile.\n");
-    int options = g_chg.stat ? kUpdProShowMoves : 0;
-    if (UpdPro(asRead, *profile, options, run.err) == kDone && run.success != nullptr) {
-      if (g_chg.debug) {
+    if (g_program.debug) PrintMsg("Updating profile.\n");
+    int options = g_program.stat ? kUpdProShowMoves : 0;
+    if (UpdPro(asRead, *profile, options, g_program.err) == kDone && g_program.success != nullptr) {
+      if (g_program.debug) {
         DumpProfile("\n     Original profile (may show up garbled if char sets differ):\n", asRead);
         DumpProfile("\n     Modified profile (may show up garbled if char sets differ):\n", *profile);
         PrintMsg("\n\n");

@@ -1,5 +1,6 @@
 // QLChgPro: changes profile fields From -> To over a document list.
-// Switch table, usage text, start-up, run and exit step.
+// Switch table, usage text, start-up and run (the skeleton, lib/program,
+// does the rest).
 #include "change/chg_program.h"
 
 #include <cstdio>
@@ -16,26 +17,21 @@
 ChgSettings g_chg;
 ChgRun g_chgRun;
 
-namespace {
-void Help(const char*) { UsageError(); }
-void ChgExit(void*);
-}  // namespace
-
 SwitchDef g_chgSwitches[] = {
-    {"CHG",    nullptr,      0,                   &g_chg.chg,     ChgSwitch, SW_VALUE | SW_REPEAT},
-    {"NOVAL",  nullptr,      0,                   &g_chg.noval,   nullptr,   SW_NOVALUE},
-    {"DATA",   g_chg.data,   sizeof g_chg.data,   nullptr,        nullptr,   SW_VALUE},
-    {"STRDIR", g_chg.strdir, sizeof g_chg.strdir, nullptr,        nullptr,   SW_VALUE},
-    {"STAT",   nullptr,      0,                   &g_chg.stat,    nullptr,   SW_NOVALUE},
-    {"LOG",    g_chg.log,    sizeof g_chg.log,    nullptr,        nullptr,   SW_VALUE},
-    {"ERR",    g_chg.err,    sizeof g_chg.err,    nullptr,        nullptr,   SW_VALUE},
-    {"NC",     nullptr,      0,                   &g_chg.confirm, nullptr,   SW_NOVALUE | SW_INVERT},
-    {"?",      nullptr,      0,                   nullptr,        Help,      SW_HELP},
-    {"H",      nullptr,      0,                   nullptr,        Help,      SW_HELP},
-    {"HELP",   nullptr,      0,                   nullptr,        Help,      SW_HELP},
-    {"DEBUG",  nullptr,      0,                   &g_chg.debug,   nullptr,   SW_NOVALUE | SW_HELP},
-    {"USER",   g_chg.user,   sizeof g_chg.user,   nullptr,        nullptr,   SW_VALUE | SW_UPPER},
-    {nullptr,  nullptr,      0,                   nullptr,        nullptr,   0},
+    {"CHG",   nullptr, 0, &g_chg.chg,     ChgSwitch, SW_VALUE | SW_REPEAT},
+    {"NOVAL", nullptr, 0, &g_chg.noval,   nullptr,   SW_NOVALUE},
+    DataSwitch(),
+    StrdirSwitch(),
+    StatSwitch(),
+    LogSwitch(),
+    ErrSwitch(),
+    {"NC",    nullptr, 0, &g_chg.confirm, nullptr,   SW_NOVALUE | SW_INVERT},
+    HelpSwitch("?"),
+    HelpSwitch("H"),
+    HelpSwitch("HELP"),
+    DebugSwitch(),
+    UserSwitch(),
+    kEndOfSwitches,
 };
 
 void ChgUsage() {
@@ -52,28 +48,20 @@ void ChgUsage() {
   UsageLine(400, 31, "             /stat          (Show Status Display)\n");
   UsageLine(400, 31, "             /noval         (Don't validate From values)\n");
   UsageLine(400, 31, "             /nc            (Don't Confirm Changes)\n");
-  ExitProgram(kExitUsage);
 }
 
-void ProgramInit(const char* programPath) {
+void ChgInit() {
   ChgRun& run = g_chgRun;
-  if (g_chg.debug) g_chg.stat = 1;
-  ConnectDataset(programPath, g_chg.data, g_chg.strdir, nullptr, &run.datasetOpen, g_chg.user);
-  AddExitHandler(ChgExit, nullptr);
-  if (g_chg.log[0] != '\0')
-    run.success = OpenLog(g_chg.log, "w", "Success Log", kOpenFatal, StdErr);
-  if (g_chg.err[0] != '\0')
-    run.err = run.errFile = OpenLog(g_chg.err, "w", "Error Log", kOpenFatal, StdErr);
   std::snprintf(run.dateFormat, sizeof run.dateFormat, "%s", DatasetDateFormat(ReadControl()));
   run.locationField = FindField("Location", NotForChange, nullptr);
   run.fileField = FindField("File", NotForChange, nullptr);
 }
 
-int ProgramRun(int count, char** list) {
+int ChgRunList(int count, char** list) {
   (void)count;
   ChgRun& run = g_chgRun;
   run.inUseLetter = ProfileLetter(kStrInUse);
-  GetStr(688, 0, run.locationStatus, sizeof run.locationStatus, "", run.err);
+  GetStr(688, 0, run.locationStatus, sizeof run.locationStatus, "", g_program.err);
 
   if (g_chg.chg) {
     if (!CheckChanges(run.table, g_chg.noval)) return kExitChangeRefused;
@@ -84,20 +72,17 @@ int ProgramRun(int count, char** list) {
 
   unsigned flags = LF_ASK_EXIT | LF_INTERNAL | LF_ARCHIVED | LF_EXTERNAL | LF_CHECKED_OUT |
                    LF_IN_USE | LF_NOT_IN_USE;
-  if (g_chg.stat) flags |= LF_SHOW_STATUS;
-  ProcessDocumentList(list + 1, ChangeDocument, nullptr, flags, g_chg.user, run.err);
+  if (g_program.stat) flags |= LF_SHOW_STATUS;
+  ProcessDocumentList(list + 1, ChangeDocument, nullptr, flags, g_program.user, g_program.err);
   return kExitNormal;
 }
 
-namespace {
-void ChgExit(void*) {
-  ChgRun& run = g_chgRun;
-  CloseLog(run.success);
-  run.success = nullptr;
-  CloseLog(run.errFile);
-  run.errFile = nullptr;
-  run.err = StdOut;
-  if (g_chg.stat) StatusMsg(0, "%s", "");
-  EndDataset(&run.datasetOpen);
-}
-}  // namespace
+const ProgramDef kChgProgram = {
+    .name = "QLChgPro",
+    .build = 20,
+    .switches = g_chgSwitches,
+    .usage = ChgUsage,
+    .init = ChgInit,
+    .run = ChgRunList,
+    .options = kDebugSetsStat | kClearStatusAtExit,
+};

@@ -5,12 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lib/console/stream.h"
-#include "lib/engine/dataset.h"
+#include "lib/program/program.h"
 
 constexpr int kMaxChanges = 15;
 constexpr std::size_t kChangeTextSize = 81;  // 80 characters + NUL, internal
-constexpr std::size_t kLogNameSize = 140;
 
 // Exit codes of the program's own.
 constexpr int kExitTooManyChanges = 10;  // a sixteenth /chg switch
@@ -31,18 +29,12 @@ struct ChangeTable {
   int count;
 };
 
-// Switch values and flags (the switch table writes them).
+// The program's own switch values and flags (the shared ones, /data ...
+// /debug, are g_program's, lib/program).
 struct ChgSettings {
-  char data[kDatasetPathSize] = "";
-  char strdir[kDatasetPathSize] = "";
-  char user[kDatasetPathSize] = "";
-  char log[kLogNameSize] = "";
-  char err[kLogNameSize] = "";
   unsigned char chg = 0;      // changes came from /chg switches
   unsigned char noval = 0;    // From values are not validated
-  unsigned char stat = 0;     // status display
   unsigned char confirm = 1;  // ask before changing (cleared by /nc)
-  unsigned char debug = 0;    // tracing on the screen
 };
 
 struct ChgRun {
@@ -55,10 +47,6 @@ struct ChgRun {
   char inUseLetter = 'Y';
   char locationStatus[8] = "";  // string 688: the status whose Location/File may change
   char dateFormat[64] = "";
-  Stream* success = nullptr;    // the success log, or none
-  Stream* errFile = nullptr;    // the error log, or none
-  Stream* err = StdOut;         // where per-document messages go
-  bool datasetOpen = false;
 };
 
 extern ChgSettings g_chg;

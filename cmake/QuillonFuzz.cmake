@@ -24,7 +24,12 @@ function(ql_fuzz_target name)
     add_test(NAME fuzz.${name} COMMAND ${exe} ${F_CORPUS})
   endif()
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
+  # Like the unit tests, a fuzz target sees the private headers of the
+  # directory that declares it (after its ql_library) and those of its LIBS.
+  get_property(own DIRECTORY PROPERTY QL_DIR_INCLUDE)
+  if(own)
+    target_include_directories(${exe} PRIVATE ${own})
+  endif()
   target_link_libraries(${exe} PRIVATE ${F_LIBS})
   # `make fuzz` reads this list: one "name<TAB>corpus" line per target.
   set_property(GLOBAL APPEND PROPERTY QL_FUZZ_TARGETS "${name}\t${F_CORPUS}")

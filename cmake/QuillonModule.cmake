@@ -1,26 +1,66 @@
+# Include paths: every target sees only the headers of the libraries it links
+# (and, for a library, its own). A library's headers are included by their
+# path from the repository root ("lib/console/console.h"); each library
+# exports just its own directory, through a directory of the build that
+# holds one link to it (build/include/<target>/lib/console -> lib/console).
+# So a file that includes a header of a library it does not link fails to
+# build. The engine exports only its public folder (qlwin/include); its
+# internals are seen by the engine, its tests and its fuzz targets alone.
+
+# ql_export_dir(TARGET): the include root of the current directory for
+# TARGET (made once), left in QL_DIR_INCLUDE of the directory.
+function(ql_export_dir target)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${rel} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${rel} SYMBOLIC)
+  set_property(DIRECTORY PROPERTY QL_DIR_INCLUDE ${root})
+endfunction()
+
 # ql_library(NAME DEPS...)
 #   A static library from the *.cc files of the current directory, except
-#   *_test.cc, *_main.cc and *_fuzz.cc (fuzz targets, cmake/QuillonFuzz.cmake). Unit tests (*_test.cc) become one GoogleTest
-#   program NAME_test registered with CTest. Include paths are from the
-#   repository root ("lib/console/console.h").
+#   *_test.cc, *_main.cc and *_fuzz.cc (fuzz targets, cmake/QuillonFuzz.cmake).
+#   It exports the current directory's headers (see above) and links DEPS
+#   publicly. Unit tests (*_test.cc) become one GoogleTest program NAME_test
+#   registered with CTest.
+# ql_library(NAME PUBLIC_INCLUDE DIR DEPS...)
+#   The same, but the library exports only DIR (the engine's public folder);
+#   the directory's other headers stay private to it and its tests.
 function(ql_library name)
+  set(deps ${ARGN})
+  set(public "")
+  if(deps AND "${ARGV1}" STREQUAL "PUBLIC_INCLUDE")
+    list(POP_FRONT deps)
+    list(POP_FRONT deps public)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   list(FILTER srcs EXCLUDE REGEX "_(test|main|fuzz)\\.cc$")
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  if(ARGN)
-    target_link_libraries(${name} PUBLIC ${ARGN})
+  ql_export_dir(${name})
+  get_property(own DIRECTORY PROPERTY QL_DIR_INCLUDE)
+  if(public)
+    target_include_directories(${name} PUBLIC ${public} PRIVATE ${own})
+  else()
+    target_include_directories(${name} PUBLIC ${own})
+  endif()
+  if(deps)
+    target_link_libraries(${name} PUBLIC ${deps})
   endif()
   ql_unit_tests(${name}_test ${name})
 endfunction()
 
-# ql_unit_tests(TESTNAME LIBS...): one GoogleTest program from *_test.cc here.
+# ql_unit_tests(TESTNAME LIBS...): one GoogleTest program from *_test.cc here;
+# it also sees the directory's private headers.
 function(ql_unit_tests testname)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
   if(tests)
     add_executable(${testname} ${tests})
     set_target_properties(${testname} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_include_directories(${testname} PRIVATE ${PROJECT_SOURCE_DIR})
+    get_property(own DIRECTORY PROPERTY QL_DIR_INCLUDE)
+    if(own)
+      target_include_directories(${testname} PRIVATE ${own})
+    endif()
     target_link_libraries(${testname} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${testname}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
@@ -29,10 +69,10 @@ function(ql_unit_tests testname)
   endif()
 endfunction()
 
-# ql_program(NAME SOURCES... LIBS libs...): a program in build/bin.
+# ql_program(NAME SOURCES... LIBS libs...): a program in build/bin; it sees
+# the headers of the libraries it links.
 function(ql_program name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
 endfunction()

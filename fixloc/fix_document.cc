@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "change/replace/first_occurrence.h"
+#include "lib/replace/first_occurrence.h"
 #include "fixloc/fix_state.h"
 #include "lib/console/console.h"
 #include "lib/docfiles/docfiles.h"
 #include "lib/engine/dataset.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "lib/report/report.h"
 
 namespace {
@@ -22,9 +22,9 @@ bool SameText(const ProfileRecord& a, const ProfileRecord& b, layout::Field f) {
 int WriteProfile(const ProfileRecord& asRead, const ProfileRecord& changed) {
   int rc = QL_update(kTabProfile, asRead.bytes, changed.bytes);
   if (rc == 0) return kDone;
-  LogMsg(g_fixRun.err, "ERROR updating profile %ld in dataset.",
+  LogMsg(g_program.err, "ERROR updating profile %ld in dataset.",
          static_cast<long>(ProfileDocNumber(changed)));
-  ReportEngError(rc, g_fixRun.err);
+  ReportEngError(rc, g_program.err);
   return kFailed;
 }
 
@@ -41,20 +41,20 @@ int ReplaceLocation(ProfileRecord* profile) {
   bool applied = false;
   for (int i = 0; i < table.count; ++i) {
     const LocationPair& pair = table.pair[i];
-    if (g_fix.debug) {
+    if (g_program.debug) {
       std::string current(edited.c_str());
       if (current.size() < kNativeCopyChars)
-        PrintMsg("\nChgStrFld: cur: %s ", NativeCopy(current.c_str()));
+        PrintMsg("\nChgStrFld: cur: %s ", NativeCopy(current.c_str()).c_str());
       else
         PrintMsg("\nChgStrFld: cur: %s ", "(string is too long to convert to Native format)");
-      PrintMsg("from: %s ", NativeCopy(pair.from));
-      PrintMsg("to: %s\n", NativeCopy(pair.to));
+      PrintMsg("from: %s ", NativeCopy(pair.from).c_str());
+      PrintMsg("to: %s\n", NativeCopy(pair.to).c_str());
     }
     if (ReplaceFirstOccurrence(edited.data(), edited.size(), pair.from, pair.to)) applied = true;
   }
   if (!applied) return kDone;
   if (std::strlen(edited.c_str()) > lp::kLocation.width - 1) {
-    LogMsg(g_fixRun.err,
+    LogMsg(g_program.err,
            "Location of document %ld not changed: the new Location would be longer than %d "
            "characters.",
            static_cast<long>(ProfileDocNumber(*profile)), static_cast<int>(lp::kLocation.width - 1));
@@ -62,17 +62,17 @@ int ReplaceLocation(ProfileRecord* profile) {
   }
   PutFieldText(location, lp::kLocation.width, edited.c_str());
   if (WriteProfile(asRead, *profile) != kDone) return kFailed;
-  Stream* log = g_fixRun.success;
+  Stream* log = g_program.success;
   LogMsg(log, "Doc Number: %ld", static_cast<long>(ProfileDocNumber(*profile)));
-  LogMsg(log, "  Old Profile Loc: %s", NativeCopy(ProfileText(asRead, lp::kLocation)));
-  LogMsg(log, "  New Profile Loc: %s", NativeCopy(location));
+  LogMsg(log, "  Old Profile Loc: %s", NativeCopy(ProfileText(asRead, lp::kLocation)).c_str());
+  LogMsg(log, "  New Profile Loc: %s", NativeCopy(location).c_str());
   return kDone;
 }
 
 int RebuildPath(ProfileRecord* profile) {
   const ProfileRecord asRead = *profile;
   DocNumber doc = ProfileDocNumber(*profile);
-  Stream* err = g_fixRun.err;
+  Stream* err = g_program.err;
   if (int rc = EngBuildDocPath(profile->bytes); rc != 0) {
     LogMsg(err, "Unable to build new path for document %lu.", static_cast<unsigned long>(doc));
     ReportEngError(rc, err);
@@ -86,27 +86,27 @@ int RebuildPath(ProfileRecord* profile) {
   const char* file = ProfileText(*profile, lp::kFile);
   int version = layout::GetU16(profile->bytes, lp::kVersionNumber);
   if (OamFileInfo(doc, version, location, file, nullptr, err) != kDone) {
-    if (g_fix.debug)
+    if (g_program.debug)
       PrintMsg("\n File %s%s did not Exists, calling UpdPro() (move files)\n",
-               NativeCopy(location), NativeCopy(file));
-    int options = g_fix.stat ? kUpdProShowMoves : 0;
+               NativeCopy(location).c_str(), NativeCopy(file).c_str());
+    int options = g_program.stat ? kUpdProShowMoves : 0;
     if (UpdPro(asRead, *profile, options, err) != kDone) {
       LogMsg(err, "Profile for Doc %ld not modified.", static_cast<long>(doc));
       return kFailed;
     }
   } else {
-    if (g_fix.debug)
-      PrintMsg("\n File %s%s Exists, calling QL_update().\n", NativeCopy(location),
-               NativeCopy(file));
+    if (g_program.debug)
+      PrintMsg("\n File %s%s Exists, calling QL_update().\n", NativeCopy(location).c_str(),
+               NativeCopy(file).c_str());
     if (WriteProfile(asRead, *profile) != kDone) return kFailed;
   }
-  Stream* log = g_fixRun.success;
+  Stream* log = g_program.success;
   LogMsg(log, "Path for Document %ld rebuilt according to the control file.",
          static_cast<long>(doc));
-  LogMsg(log, "  Old Profile path: %s%s", NativeCopy(ProfileText(asRead, lp::kLocation)),
-         NativeCopy(ProfileText(asRead, lp::kFile)));
-  LogMsg(log, "  New Profile path: %s%s", NativeCopy(ProfileText(*profile, lp::kLocation)),
-         NativeCopy(ProfileText(*profile, lp::kFile)));
+  LogMsg(log, "  Old Profile path: %s%s", NativeCopy(ProfileText(asRead, lp::kLocation)).c_str(),
+         NativeCopy(ProfileText(asRead, lp::kFile)).c_str());
+  LogMsg(log, "  New Profile path: %s%s", NativeCopy(ProfileText(*profile, lp::kLocation)).c_str(),
+         NativeCopy(ProfileText(*profile, lp::kFile)).c_str());
   return kDone;
 }
 

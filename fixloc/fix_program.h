@@ -1,21 +1,15 @@
-// The fix-location program QLFixLF: its switch table, usage text, start-up,
-// run and exit step (fix_program.cc, in that order).
+// The fix-location program QLFixLF: its switch table, usage text and run
+// (fix_program.cc, in that order), described by kFixProgram.
 #pragma once
 
-#include "lib/cmdline/cmdline.h"
+#include "lib/program/program.h"
 
 extern SwitchDef g_fixSwitches[];
+extern const ProgramDef kFixProgram;
 
-// The usage text; ends the run with exit code 1.
+// The usage text.
 void FixUsage();
-
-// Connects to the dataset, registers the exit step, opens the success and
-// error logs (exit code 2 when one cannot be created).
-void ProgramInit(const char* programPath);
 
 // Corrects every document of the list (External and In Use documents are
 // passed over). 0.
-int ProgramRun(int count, char** list);
-
-// The main routine: clear, banner, ProcessArgs.
-int FixMain(int argc, char** argv);
+int FixRunList(int count, char** list);

@@ -1,15 +1,12 @@
-// The state of a QLFixLF run: switch values, the Location pairs and the
-// streams.
+// The state of a QLFixLF run: its switch values and the Location pairs.
 #pragma once
 
 #include <cstddef>
 
-#include "lib/console/stream.h"
-#include "lib/engine/dataset.h"
+#include "lib/program/program.h"
 
 constexpr int kMaxLocationPairs = 15;
 constexpr std::size_t kPairTextSize = 81;  // 80 characters + NUL, internal
-constexpr std::size_t kFixLogNameSize = 140;
 
 // Exit code of the program's own: a sixteenth /noval switch.
 constexpr int kExitTooManyPairs = 10;
@@ -25,23 +22,14 @@ struct LocationPairTable {
   int count;
 };
 
+// The program's own switch values (the shared ones, /data ... /debug, are
+// g_program's, lib/program).
 struct FixSettings {
-  char data[kDatasetPathSize] = "";
-  char strdir[kDatasetPathSize] = "";
-  char user[kDatasetPathSize] = "";
-  char log[kFixLogNameSize] = "";
-  char err[kFixLogNameSize] = "";
   unsigned char noval = 0;  // at least one /noval was given
-  unsigned char stat = 0;
-  unsigned char debug = 0;
 };
 
 struct FixRun {
   LocationPairTable pairs = {};
-  Stream* success = nullptr;  // the success log, or none
-  Stream* errFile = nullptr;  // the error log, or none
-  Stream* err = StdOut;       // where per-document messages go
-  bool datasetOpen = false;
 };
 
 extern FixSettings g_fix;

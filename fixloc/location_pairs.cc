@@ -2,10 +2,11 @@
 
 #include <cstring>
 
-#include "change/replace/entry_text.h"
+#include "lib/replace/entry_text.h"
+#include "fixloc/fix_program.h"
 #include "lib/cmdline/cmdline.h"
 #include "lib/console/console.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 #include "lib/engine/dataset.h"
 #include "lib/report/report.h"
 
@@ -47,8 +48,8 @@ void NovalSwitch(const char* value) {
       PrintMsg("No To value given. (%s)\n", value);
       UsageError();
     }
-    if (g_fix.debug) PrintMsg("\nNoval switch value is: (%s)\n", value);
-    if (g_fix.debug) {
+    if (g_program.debug) PrintMsg("\nNoval switch value is: (%s)\n", value);
+    if (g_program.debug) {
       PrintMsg("From Noval switch value is: %s\n", from);
       PrintMsg("To is: %s\n", to);
     }
@@ -64,8 +65,8 @@ void NovalSwitch(const char* value) {
       UsageError();
   } else {
     ClearScreen();
-    Banner("QLFixLF", 400, 20);
-    if (g_fix.debug) PrintMsg("\nNoval switch value is: (%s)\n", value);
+    Banner(kFixProgram.name, kFixProgram.version, kFixProgram.build);
+    if (g_program.debug) PrintMsg("\nNoval switch value is: (%s)\n", value);
     AskPairText("\nFrom Value: ", pair.from);
     AskPairText("To Value: ", pair.to);
   }

@@ -7,7 +7,7 @@
 #include "lib/profile/profile_record.h"
 
 // One line of the log for the activity record `rec`
-// (lib/engine/layout/activity.h), without its newline: the local date and
+// (qlwin/layout/activity.h), without its newline: the local date and
 // time (18 columns), the user code (8) and the activity text (30), cut to
 // their columns, and with `versions` the version number.
 std::string ActivityLine(const unsigned char* rec, bool versions,

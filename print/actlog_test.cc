@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "lib/engine/layout/activity.h"
+#include "qlwin/layout/activity.h"
 
 namespace {
 

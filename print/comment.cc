@@ -40,7 +40,7 @@ void PrnComment(const ProfileRecord& profile) {
   if (GetProfileComment(ProfileDocNumber(profile), 0, comment, sizeof comment,
                         g_run.err) != 0)
     return;
-  if (g_prn.debug) {
+  if (g_program.debug) {
     DumpChars(comment, sizeof comment, StdOut, '\n');
     PrintMsg("Buffer length: %d\n", static_cast<int>(std::strlen(comment)));
   }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "lib/engine/layout/screen.h"
+#include "qlwin/layout/screen.h"
 #include "print/screen_layout.h"
 
 namespace {

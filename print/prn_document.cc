@@ -4,7 +4,7 @@
 
 #include "lib/console/console.h"
 #include "lib/engine/charset.h"
-#include "lib/engine/layout/control.h"
+#include "qlwin/layout/control.h"
 #include "lib/report/report.h"
 #include "print/actlog.h"
 #include "print/comment.h"
@@ -36,7 +36,7 @@ int PrnDocument(ProfileRecord* profile, void*) {
   // cursor behind it; output to the screen would run on from there (a
   // summary line would break at column 80). The status line is blanked and
   // the document starts at column 0 of that row.
-  if (g_prn.stat && IsScreenStream(g_run.out)) StatusMsg(kStatusReturn, "%s", "");
+  if (g_program.stat && IsScreenStream(g_run.out)) StatusMsg(kStatusReturn, "%s", "");
   if (g_prn.summary()) {
     // The list has just read the profile: it is summarised as read.
     PrnSum(0, profile, g_run.control, g_run.out, g_run.err);

@@ -1,4 +1,5 @@
-// Start-up, run and exit step of QLPrnPro.
+// Start-up, run and exit step of QLPrnPro (the skeleton, lib/program, does
+// the rest).
 #include "print/prn_program.h"
 
 #include <strings.h>
@@ -8,15 +9,13 @@
 
 #include "lib/doclist/doclist.h"
 #include "lib/engine/dataset.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "print/prn_run.h"
 #include "print/summary.h"
 
 PrnRunState g_run;
 
 namespace {
-void PrnExit(void*);
-
 // Creates a file of the run (mode "w": an existing one is emptied). Its text
 // goes straight to the file: the program writes nothing to the dataset, so
 // there is no commit for the output to wait for, and holding it would keep
@@ -28,28 +27,21 @@ Stream* CreateRunFile(const char* name, const char* title) {
 }
 }  // namespace
 
-void ProgramInit(const char* programPath) {
-  // The dataset is opened without the user: the run looks the user up
-  // itself (ProgramRun), so that an unknown user is told as such and ends
-  // the run with the usage code, like a missing screen definition. The
-  // program writes nothing, so no activity record needs the user's name.
-  ConnectDataset(programPath, g_prn.data, g_prn.strdir, nullptr, &g_run.datasetOpen,
-                 nullptr);
-  ConvertText(kToInternal, g_prn.user, sizeof g_prn.user);
-  AddExitHandler(PrnExit, nullptr);
-  if (g_prn.debug) g_prn.stat = 0;
-  if (g_prn.err[0] != '\0') g_run.err = g_run.errFile = CreateRunFile(g_prn.err, "error");
+void PrnInit() {
+  if (g_program.debug) g_program.stat = 0;
+  g_run.err = g_program.err;
+  StreamHold(g_program.errFile, false);
   if (strcasecmp(g_prn.out, "CON") != 0)
     g_run.out = g_run.outFile = CreateRunFile(g_prn.out, "output");
 }
 
-int ProgramRun(int count, char** list) {
+int PrnRunList(int count, char** list) {
   (void)count;
   namespace lu = layout::user;
   // The codes for the messages are made native before the lookups: any
   // engine call after a failed one would clear the detail the report shows.
-  layout::PutText(g_run.userRecord, lu::kCode, g_prn.user);  // 8 characters
-  std::string user = NativeCopy(layout::FieldPtr(g_run.userRecord, lu::kCode));
+  layout::PutText(g_run.userRecord, lu::kCode, g_program.user);  // 8 characters
+  std::string user = NativeCopy(layout::FieldPtr(g_run.userRecord, lu::kCode)).c_str();
   if (int rc = EngGetEqual(kTabUser, 1, g_run.userRecord); rc != 0) {
     FilePrintf(g_run.err, "Error in finding user %s\n", user.c_str());
     ReportEngError(rc, g_run.err);
@@ -59,7 +51,7 @@ int ProgramRun(int count, char** list) {
   layout::GetText(g_run.userRecord, lu::kScreen, screenCode, sizeof screenCode);
   std::memset(g_run.screen, 0, sizeof g_run.screen);
   layout::PutText(g_run.screen, layout::screen::kCode, screenCode);
-  std::string screen = NativeCopy(screenCode);
+  std::string screen = NativeCopy(screenCode).c_str();
   if (int rc = EngGetEqual(kTabScreen, 1, g_run.screen); rc != 0) {
     FilePrintf(g_run.err, "Error in finding screen %s\n", screen.c_str());
     ReportEngError(rc, g_run.err);
@@ -74,22 +66,33 @@ int ProgramRun(int count, char** list) {
 
   unsigned flags = LF_ASK_EXIT | LF_INTERNAL | LF_ARCHIVED | LF_EXTERNAL |
                    LF_CHECKED_OUT | LF_IN_USE | LF_NOT_IN_USE;
-  if (g_prn.stat) flags |= LF_SHOW_STATUS;
+  if (g_program.stat) flags |= LF_SHOW_STATUS;
   int code = kExitNormal;
-  if (ProcessDocumentList(list + 1, PrnDocument, nullptr, flags, g_prn.user,
+  if (ProcessDocumentList(list + 1, PrnDocument, nullptr, flags, g_program.user,
                           g_run.err) == NoDocuments)
     code = kExitNothingPrinted;
   if (g_prn.ff) FilePrintf(g_run.out, "\f");
   return code;
 }
 
-namespace {
-void PrnExit(void*) {
-  CloseLog(g_run.errFile);
-  g_run.errFile = nullptr;
+void PrnExit() {
   CloseLog(g_run.outFile);
   g_run.outFile = nullptr;
   g_run.err = g_run.out = StdOut;
-  EndDataset(&g_run.datasetOpen);
 }
-}  // namespace
+
+const ProgramDef kPrnProgram = {
+    .name = "QLPrnPro",
+    .build = 13,
+    .switches = g_prnSwitches,
+    .usage = PrnUsage,
+    .init = PrnInit,
+    .run = PrnRunList,
+    .exit = PrnExit,
+    // The user is looked up by the run itself (PrnRunList), so that an
+    // unknown user is told as such and ends the run with the usage code,
+    // like a missing screen definition. The program writes nothing, so no
+    // activity record needs the user's name.
+    .options = kOpenWithoutUser,
+    .errorLogTitle = "error",
+};

@@ -6,28 +6,24 @@
 #include <cstddef>
 
 #include "lib/console/stream.h"
-#include "lib/engine/layout/control.h"
-#include "lib/engine/layout/screen.h"
-#include "lib/engine/layout/user.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "lib/program/program.h"
 #include "lib/report/report.h"
 
+// The program's own switch values (the shared ones, /data ... /debug, are
+// g_program's, lib/program).
 struct PrnSettings {
-  char data[kPathSize] = "";
-  char strdir[kPathSize] = "";
-  char user[kPathSize] = "";
-  char err[kPathSize] = "";
   char out[kPathSize] = "CON";
-  unsigned char stat = 0, ff = 0, sum = 0, summ = 0, add = 0, comm = 0,
-                vers = 0, act = 0, nopro = 0, debug = 0;
+  unsigned char ff = 0, sum = 0, summ = 0, add = 0, comm = 0, vers = 0, act = 0, nopro = 0;
   bool summary() const { return sum != 0 || summ != 0; }
 };
 
 struct PrnRunState {
   Stream* out = StdOut;  // the output stream: the screen, or the /o file
   Stream* err = StdOut;  // the error stream: the screen, or the /err file
-  Stream* outFile = nullptr;  // the files this run opened, closed at exit
-  Stream* errFile = nullptr;
-  bool datasetOpen = false;
+  Stream* outFile = nullptr;  // the output file this run opened, closed at exit
   unsigned char control[layout::control::kSize] = {};
   unsigned char userRecord[layout::user::kSize] = {};
   unsigned char screen[layout::screen::kSize] = {};

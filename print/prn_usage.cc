@@ -27,5 +27,4 @@ void PrnUsage() {
   UsageLine(kVersion, kShown, "             /sum           (2-line Summary Display)\n");
   UsageLine(kVersion, kShown, "             /stat          (Show Status Display)\n");
   UsageLine(kVersion, kShown, "             /ff            (Append a Form Feed to the output)\n");
-  ExitProgram(kExitUsage);
 }

@@ -1,6 +1,6 @@
 #include "print/screen_layout.h"
 
-#include "lib/engine/layout/screen.h"
+#include "qlwin/layout/screen.h"
 #include "print/page_image.h"
 
 static_assert(kPrintFieldCount == layout::screen::kFieldCount);

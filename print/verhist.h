@@ -7,7 +7,7 @@
 constexpr int kVerCheckAbort = 0x01;  // CheckAbort before each record
 constexpr int kVerShowStatus = 0x02;  // "Doc: %8lu Ver: %3d" on the status line
 
-// Gets one version record (lib/engine/layout/version.h) and the two values
+// Gets one version record (qlwin/layout/version.h) and the two values
 // passed through; a nonzero result stops the walk.
 using VersionRoutine = int (*)(const unsigned char* version, void* a, void* b);
 

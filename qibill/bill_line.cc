@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "lib/engine/layout/activity.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/activity.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/qlwin.h"
 
 namespace bill {
 

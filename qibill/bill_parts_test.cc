@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/engine/layout/activity.h"
-#include "lib/engine/layout/profile.h"
+#include "qlwin/layout/activity.h"
+#include "qlwin/layout/profile.h"
 #include "qibill/bill_line.h"
 #include "qibill/bill_options.h"
 #include "qibill/bill_state.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "lib/engine/engine_error_text.h"
-#include "lib/engine/layout/activity.h"
-#include "lib/engine/layout/control.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/qlwin.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/layout/activity.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 #include "qibill/bill_file.h"
 #include "qibill/bill_line.h"
 #include "qibill/bill_paths.h"

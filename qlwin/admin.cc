@@ -1,4 +1,4 @@
-// Dataset creation, integrity check and counts (lib/engine/qlwin_admin.h).
+// Dataset creation, integrity check and counts (qlwin/qlwin_admin.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "lib/engine/qlwin.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/store.h"

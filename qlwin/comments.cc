@@ -18,15 +18,13 @@
 #include <sstream>
 #include <string>
 
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/qlwin.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/store.h"
-#ifdef QL_STORAGE_HOOKS
 #include "qlwin/storage_hooks.h"
-#endif
 
 namespace {
 
@@ -201,9 +199,7 @@ int EngAddComment(uint32_t doc, const char* text) {
                            ? layout::GetU16(prof, layout::profile::kVersionNumber)
                            : 0;
     rc = WriteActivity(doc, "Comment changed", version);
-#ifdef QL_STORAGE_HOOKS
     if (rc == 0) StorageOnProfileChanged(doc);
-#endif
   }
   rc = StoreWriteEnd(rc);
   if (rc == 0) TheEngine()->my_locks.erase(doc);
@@ -218,9 +214,7 @@ int EngRawPutComment(uint32_t doc, const char* text) {
   if (text == nullptr) return StoreFail(kEngInvalidParam);
   if (StoreWriteBegin() != 0) return -1;
   int rc = PutText(doc, text, std::string());
-#ifdef QL_STORAGE_HOOKS
   if (rc == 0) StorageOnProfileChanged(doc);
-#endif
   return StoreWriteEnd(rc);
 }
 

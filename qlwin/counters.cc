@@ -5,9 +5,9 @@
 // profile has; a number that leaves the table (a deleted profile, a changed
 // DocNumber) raises the counter, so it is never drawn again either. Inserts
 // therefore write no counter.
-#include "lib/engine/qlwin.h"
-#include "lib/engine/layout/coding.h"
-#include "lib/engine/layout/profile.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/layout/coding.h"
+#include "qlwin/layout/profile.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/store.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/qlwin.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/storage_session.h"

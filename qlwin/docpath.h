@@ -1,4 +1,4 @@
-// EngBuildDocPath (lib/engine/qlwin.h) over the dataset's path rules
+// EngBuildDocPath (qlwin/qlwin.h) over the dataset's path rules
 // (qlwin/docpath_rule.h), and the helpers the OAM shares with it.
 #pragma once
 

@@ -37,16 +37,14 @@
 #include <new>
 #include <thread>
 
-#include "lib/engine/layout/user.h"
-#include "lib/engine/qlwin.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 #include "qlwin/fault.h"
 #include "qlwin/charset.h"
 #include "qlwin/store.h"
-#ifdef QL_STORAGE_HOOKS
 #include "qlwin/storage_hooks.h"
 #include "qlwin/storage_session.h"
-#endif
 
 namespace {
 
@@ -347,9 +345,7 @@ int CloseEngine(bool run_hook) {
     }
     e->my_locks.clear();
   }
-#ifdef QL_STORAGE_HOOKS
   StorageOnClose();
-#endif
   ResetLiveStatements();
   FinalizeTableStatements(e);
   for (auto& kv : e->cache) sqlite3_finalize(kv.second);
@@ -647,10 +643,8 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
     if (StoreGet(kTabUser, 1, rec, rec) != 0) return fail(StoreFail(kEngNotFound));
     e->user = code;
   }
-#ifdef QL_STORAGE_HOOKS
   int hr = StorageOnOpen(e->db);
   if (hr != 0) return fail(hr < 0 && EngGetLastError() == 0 ? StoreFail(hr) : -1);
-#endif
   StartTimer();
   return 0;
 }
@@ -794,10 +788,8 @@ int EngSetSetting(const char* name, const char* value) {
     ok = !v.empty() && *end == '\0' && x >= 1 && x <= max;
   }
   if (!ok) return StoreFail(kEngInvalidParam);
-#ifdef QL_STORAGE_HOOKS
   std::string why;
   if (!StorageCheckSetting(n, v, &why)) return StoreFail(kEngInvalidParam, why);
-#endif
   if (StoreWriteBeginSingle() != 0) return -1;  // one INSERT ... ON CONFLICT
   sqlite3_stmt* s = Stmt("INSERT INTO settings(name, value) VALUES (?1, ?2) "
                          "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
@@ -806,10 +798,8 @@ int EngSetSetting(const char* name, const char* value) {
   int rc = sqlite3_step(s);
   sqlite3_reset(s);
   int r = StoreWriteEnd(rc == SQLITE_DONE ? 0 : StoreSqlFail(rc, "settings"));
-#ifdef QL_STORAGE_HOOKS
   // Whatever the storage code read meanwhile (a hook of the write) is read again.
   StorageSessionSettingsChanged();
-#endif
   if (r != 0) return r;
   // The durability settings apply from the next group on.
   if (CommitGroup(g_engine) != 0) return -1;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "qlwin/store.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // write-ahead log and shared memory, document copies) and lends the rest.
 #include <sys/resource.h>
 
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/store.h"

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "lib/engine/layout/file_status.h"
-#include "lib/engine/layout/version.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/file_status.h"
+#include "qlwin/layout/version.h"
+#include "qlwin/qlwin.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/oam_internal.h"

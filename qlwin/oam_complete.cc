@@ -15,10 +15,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "lib/engine/layout/application.h"
-#include "lib/engine/layout/doctype.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/application.h"
+#include "qlwin/layout/doctype.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/qlwin.h"
 #include "qlwin/oam_internal.h"
 #include "qlwin/storage_root.h"
 #include "qlwin/storage_session.h"

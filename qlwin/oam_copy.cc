@@ -11,7 +11,7 @@
 
 #include <cerrno>
 
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "qlwin/fault.h"
 #include "qlwin/oam_internal.h"
 #include "qlwin/storage_copy.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/engine/layout/profile.h"
+#include "qlwin/layout/profile.h"
 
 // Turns an internal result (0, a negative detail, or a C error number) into
 // the OAM's: details and ENOENT become -1 with the detail recorded.

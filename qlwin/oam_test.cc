@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
-#include "lib/engine/layout/file_status.h"
+#include "qlwin/layout/file_status.h"
 #include "qlwin/storage_test_fixture.h"
 
 namespace {

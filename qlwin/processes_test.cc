@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "lib/engine/layout/activity.h"
+#include "qlwin/layout/activity.h"
 #include "qlwin/engine_test_fixture.h"
 
 namespace {

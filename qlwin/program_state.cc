@@ -1,10 +1,10 @@
-// State that programs keep in the dataset between runs (lib/engine/qlwin_admin.h):
+// State that programs keep in the dataset between runs (qlwin/qlwin_admin.h):
 // the table program_state, created by the first write (older datasets lack it).
 #include <cstring>
 #include <string>
 
-#include "lib/engine/qlwin.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/store.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/engine/layout/activity.h"
+#include "qlwin/layout/activity.h"
 #include "qlwin/engine_test_fixture.h"
 
 namespace {

@@ -11,17 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "lib/engine/layout/activity.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/layout/version.h"
-#include "lib/engine/qlwin.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/layout/activity.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/version.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/store.h"
-#ifdef QL_STORAGE_HOOKS
 #include "qlwin/storage_hooks.h"
-#endif
 
 namespace {
 
@@ -456,9 +454,7 @@ int EngDelete(int table) {
     // find the files to remove.
     const void* rec = c.rec.data();
     uint32_t doc = layout::GetU32(rec, layout::profile::kDocNumber);
-#ifdef QL_STORAGE_HOOKS
     rc = StorageOnProfileDelete(doc, rec);
-#endif
     if (rc == 0) {
       sqlite3_stmt* v = Stmt("DELETE FROM versions WHERE id BETWEEN ?1 AND ?2");
       sqlite3_bind_int64(v, 1, static_cast<int64_t>(doc) << 16);
@@ -527,9 +523,7 @@ int AfterRewrite(const void* asRead, const void* changed, bool raw) {
   }
   if (!raw && WriteActivity(doc, "Profile changed", layout::GetU16(changed, p::kVersionNumber)) != 0)
     return -1;
-#ifdef QL_STORAGE_HOOKS
   StorageOnProfileChanged(doc);
-#endif
   return 0;
 }
 

@@ -4,16 +4,16 @@
 #include <functional>
 #include <random>
 
-#include "lib/engine/layout/activity.h"
-#include "lib/engine/layout/application.h"
-#include "lib/engine/layout/custom_lookup.h"
-#include "lib/engine/layout/dataset.h"
-#include "lib/engine/layout/doctype.h"
-#include "lib/engine/layout/screen.h"
-#include "lib/engine/layout/screen_access.h"
-#include "lib/engine/layout/security.h"
-#include "lib/engine/layout/version.h"
-#include "lib/engine/layout/workstation.h"
+#include "qlwin/layout/activity.h"
+#include "qlwin/layout/application.h"
+#include "qlwin/layout/custom_lookup.h"
+#include "qlwin/layout/dataset.h"
+#include "qlwin/layout/doctype.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/screen_access.h"
+#include "qlwin/layout/security.h"
+#include "qlwin/layout/version.h"
+#include "qlwin/layout/workstation.h"
 #include "qlwin/engine_test_fixture.h"
 
 namespace {

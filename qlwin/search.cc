@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/search_parse.h"

@@ -1,5 +1,5 @@
 // Administration calls of the storage code (declared for QLAdmin in
-// lib/engine/qlwin_admin.h): rebuilding the text index and checking the
+// qlwin/qlwin_admin.h): rebuilding the text index and checking the
 // document files. Both walk table 0 with the ordinary cursor calls, so the
 // profile cursor is moved.
 #include <ftw.h>
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/layout/version.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/version.h"
+#include "qlwin/qlwin.h"
 #include "qlwin/engine.h"
 #include "qlwin/oam_internal.h"
 #include "qlwin/storage_admin.h"

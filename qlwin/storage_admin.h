@@ -1,5 +1,5 @@
 // Administration calls of the storage code, for QLAdmin (the same declarations
-// are published to programs in lib/engine/qlwin_admin.h).
+// are published to programs in qlwin/qlwin_admin.h).
 #pragma once
 
 // Rebuilds the text index: empties it, then indexes every profile whose

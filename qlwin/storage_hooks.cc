@@ -19,9 +19,9 @@
 #include <set>
 #include <vector>
 
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/layout/version.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/version.h"
+#include "qlwin/qlwin.h"
 #include "qlwin/docpath_rule.h"
 #include "qlwin/storage_root.h"
 #include "qlwin/storage_session.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "lib/engine/layout/control.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/qlwin.h"
 #include "qlwin/store.h"
 
 namespace {

@@ -70,9 +70,6 @@ int StoreGet(int table, int key, const void* keyrec, void* out);
 int StoreGetComment(uint32_t doc, std::string* text);
 
 // ---- hooks implemented by the storage code (qlwin/storage_hooks.cc) -------
-// When qlwin/storage_hooks.cc exists the build defines QL_STORAGE_HOOKS and
-// the engine calls these; otherwise they are skipped.
-//
 // After the dataset was opened (the first open of a new dataset too):
 // create the storage's own tables if missing. 0 or a negative detail (the open then fails).
 int StorageOnOpen(sqlite3* db);

@@ -1,10 +1,10 @@
-// Activity records in the order they were stored (lib/engine/qlwin_admin.h):
+// Activity records in the order they were stored (qlwin/qlwin_admin.h):
 // the row id of the activity table is that order.
 #include <cstring>
 
-#include "lib/engine/layout/activity.h"
-#include "lib/engine/qlwin.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/layout/activity.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/store.h"

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/engine/qlwin.h"
-#include "qlwin/charset.h"
+#include "qlwin/qlwin.h"
+#include "lib/charset/cp1252.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/store.h"

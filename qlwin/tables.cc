@@ -2,19 +2,19 @@
 
 #include <cstring>
 
-#include "lib/engine/layout/activity.h"
-#include "lib/engine/layout/application.h"
-#include "lib/engine/layout/custom_lookup.h"
-#include "lib/engine/layout/dataset.h"
-#include "lib/engine/layout/doctype.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/layout/screen.h"
-#include "lib/engine/layout/screen_access.h"
-#include "lib/engine/layout/security.h"
-#include "lib/engine/layout/user.h"
-#include "lib/engine/layout/version.h"
-#include "lib/engine/layout/workstation.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/activity.h"
+#include "qlwin/layout/application.h"
+#include "qlwin/layout/custom_lookup.h"
+#include "qlwin/layout/dataset.h"
+#include "qlwin/layout/doctype.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/screen_access.h"
+#include "qlwin/layout/security.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/layout/version.h"
+#include "qlwin/layout/workstation.h"
+#include "qlwin/qlwin.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // EngConvertText and EngNormalizeKey.
 #include <cstring>
 
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
+#include "lib/charset/cp1252.h"
 #include "qlwin/charset.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"

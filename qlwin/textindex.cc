@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/qlwin.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/oam_internal.h"

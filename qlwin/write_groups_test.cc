@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-#include "lib/engine/layout/activity.h"
+#include "qlwin/layout/activity.h"
 #include "qlwin/engine.h"
 #include "qlwin/engine_test_fixture.h"
 #include "qlwin/store.h"

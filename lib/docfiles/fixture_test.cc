@@ -10,20 +10,15 @@
 
 #include "lib/docfiles/docfiles.h"
 #include "lib/engine/dataset.h"
-#include "lib/engine/layout/application.h"
-#include "lib/engine/layout/control.h"
-#include "lib/engine/layout/doctype.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/layout/screen.h"
-#include "lib/engine/layout/user.h"
-#include "lib/engine/qlwin.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/layout/application.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/doctype.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 #include "lib/report/report.h"
-
-// The engine's fault counters restart with this call (it reads QL_FAULT
-// again); tests change the variable between the set-up and the call under
-// test.
-void FaultReset();
 
 namespace fsys = std::filesystem;
 namespace lp = layout::profile;
@@ -234,7 +229,7 @@ void DocfilesTest::Fault(const char* faults) {
     setenv("QL_FAULT", faults, 1);
   else
     unsetenv("QL_FAULT");
-  FaultReset();
+  EngFaultReset();  // the counters restart: QL_FAULT is read again
 }
 
 std::string DocfilesTest::Messages() {

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "lib/console/stream.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "lib/profile/profile_record.h"
 
 // OAM operation numbers (kOamCopyIn 20, kOamCopyStorage 22, kOamDelete 6,
@@ -34,7 +34,7 @@ struct FileInfo {
 };
 static_assert(sizeof(FileInfo) == 16);
 
-// Converts a 30-byte file status block (lib/engine/layout/file_status.h)
+// Converts a 30-byte file status block (qlwin/layout/file_status.h)
 // into a FileInfo: size from bytes 14-17; the modification time in local
 // time gives date, hour, minute, second; kind 1 for mode 0x8000, else 2 for
 // 0x4000, else 0.

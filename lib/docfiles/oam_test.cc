@@ -9,7 +9,7 @@
 
 #include "lib/docfiles/docfiles.h"
 #include "lib/docfiles/fixture_test.h"
-#include "lib/engine/layout/file_status.h"
+#include "qlwin/layout/file_status.h"
 #include "lib/profile/dates.h"
 #include "lib/report/report.h"
 

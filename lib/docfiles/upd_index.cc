@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "lib/engine/dataset.h"
-#include "lib/engine/layout/application.h"
-#include "lib/engine/layout/doctype.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/application.h"
+#include "qlwin/layout/doctype.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/qlwin.h"
 #include "lib/profile/dates.h"
 #include "lib/report/report.h"
 
@@ -35,7 +35,7 @@ int LookUpIndexFlag(int table, size_t recordSize, layout::Field flagField, const
     if (err != nullptr) {
       char label[kLabelSize];
       GetStr(labelString, kStrNative, label, sizeof label, nullptr, err);
-      LogMsg(err, "%s %s not found; document %ld not indexed.", label, NativeCopy(code),
+      LogMsg(err, "%s %s not found; document %ld not indexed.", label, NativeCopy(code).c_str(),
              static_cast<long>(doc));
     }
     return rc;

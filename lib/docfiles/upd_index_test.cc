@@ -4,8 +4,8 @@
 
 #include "lib/docfiles/docfiles.h"
 #include "lib/docfiles/fixture_test.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/qlwin.h"
 #include "lib/profile/dates.h"
 #include "lib/report/report.h"
 

@@ -6,9 +6,9 @@
 
 #include "lib/docfiles/docfiles.h"
 #include "lib/docfiles/fixture_test.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/qlwin.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 #include "lib/report/report.h"
 
 namespace lp = layout::profile;

@@ -2,12 +2,12 @@
 // version number). Each version of a document is a file in the document's
 // Location directory named by its version record; the record of the current
 // version carries the profile's File. The byte layout is the shared one of
-// lib/engine/layout/version.h.
+// qlwin/layout/version.h.
 #pragma once
 
 #include <cstdint>
 
-#include "lib/engine/layout/version.h"
+#include "qlwin/layout/version.h"
 #include "lib/profile/profile_record.h"
 
 constexpr int kVersionTable = 15;

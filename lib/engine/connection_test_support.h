@@ -18,12 +18,12 @@
 #include <string>
 
 #include "lib/console/console.h"
-#include "lib/engine/layout/control.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/layout/screen.h"
-#include "lib/engine/layout/user.h"
-#include "lib/engine/qlwin.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace conntest {
 

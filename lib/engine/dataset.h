@@ -31,7 +31,8 @@ constexpr const char* kDataPathFileName = "datapath";
 constexpr int kHowFatal = 3;        // failure ENDS THE RUN
 constexpr int kHowReport = 0x8000;  // failure reported, 200 returned
 
-// Called by each program's ProgramInit. Buffers are kDatasetPathSize bytes.
+// Called by the program skeleton's start-up (lib/program). Buffers are
+// kDatasetPathSize bytes.
 //  1. empty data_path: FindDataPath (ENDS THE RUN with 8 when none);
 //  2. FindStrings (ENDS THE RUN with 5 when not found);
 //  3. data path, strings path, personal strings path (the list ends at the

@@ -5,7 +5,7 @@
 
 #include "lib/console/console.h"
 #include "lib/engine/held_logs.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 
 void ReportEngError(int code, Stream* stream) {
   if (stream == nullptr) return;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "lib/console/console.h"
 #include "lib/engine/engine_error.h"
 #include "lib/engine/held_logs.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "lib/report/report.h"
 
 namespace {

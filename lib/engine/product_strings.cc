@@ -7,7 +7,7 @@
 #include "lib/console/console.h"
 #include "lib/engine/charset.h"
 #include "lib/engine/engine_error.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/qlwin.h"
 #include "lib/report/report.h"
 
 char* GetStr(int number, int flags, char* out, std::size_t size, const char* def,

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "lib/engine/dataset.h"
-#include "lib/engine/layout/custom_lookup.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/custom_lookup.h"
+#include "qlwin/qlwin.h"
 #include "lib/profile/field_table.h"
 #include "lib/profile/validate.h"
 #include "lib/report/report.h"

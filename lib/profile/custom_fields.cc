@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "lib/engine/dataset.h"
-#include "lib/engine/layout/control.h"
-#include "lib/engine/qlwin.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/qlwin.h"
 #include "lib/profile/dates.h"
 #include "lib/profile/field_table.h"
 #include "lib/profile/native_chars.h"

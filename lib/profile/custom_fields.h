@@ -18,7 +18,7 @@ constexpr int kStrCustomTextLetter = 3666, kStrCustomDateLetter = 3667,
 constexpr int kStrCustomLabel0 = 9;  // label of custom field n is string 9 + n
 
 // The control record passed to these routines: the 395 bytes ReadControl
-// returns (fields in lib/engine/layout/control.h). A null `control` means
+// returns (fields in qlwin/layout/control.h). A null `control` means
 // "read it now" (ReadControl).
 using ControlBytes = const void*;
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "lib/engine/layout/custom_lookup.h"
+#include "qlwin/layout/custom_lookup.h"
 #include "lib/profile/dates.h"
 #include "lib/profile/field_table.h"
 #include "lib/profile/test_dataset.h"

@@ -1,5 +1,5 @@
 // The 573-byte document profile record (engine table 0). The byte layout is
-// declared once, in lib/engine/layout/profile.h (layout::profile::k...
+// declared once, in qlwin/layout/profile.h (layout::profile::k...
 // Field constants), shared with the engine; this header names the record
 // type and adds the accessors the programs use most.
 #pragma once
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lib/engine/layout/profile.h"
+#include "qlwin/layout/profile.h"
 
 using DocNumber = uint32_t;   // unsigned 32-bit document number ("%lu")
 using PackedDate = uint32_t;  // year << 16 | month << 8 | day; 0 = no date

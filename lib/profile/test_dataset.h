@@ -16,11 +16,11 @@
 #include "lib/console/console.h"
 #include "lib/engine/connection_test_support.h"
 #include "lib/engine/dataset.h"
-#include "lib/engine/layout/control.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/layout/user.h"
-#include "lib/engine/qlwin.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace proftest {
 

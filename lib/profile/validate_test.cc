@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/engine/layout/dataset.h"
+#include "qlwin/layout/dataset.h"
 #include "lib/profile/field_table.h"
 #include "lib/profile/test_dataset.h"
 

@@ -15,14 +15,14 @@
 
 #include "lib/docfiles/docfiles.h"
 #include "lib/engine/dataset.h"
-#include "lib/engine/layout/application.h"
-#include "lib/engine/layout/control.h"
-#include "lib/engine/layout/doctype.h"
-#include "lib/engine/layout/profile.h"
-#include "lib/engine/layout/screen.h"
-#include "lib/engine/layout/user.h"
-#include "lib/engine/qlwin.h"
-#include "lib/engine/qlwin_admin.h"
+#include "qlwin/layout/application.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/doctype.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 #include "lib/report/report.h"
 
 namespace lp = layout::profile;
