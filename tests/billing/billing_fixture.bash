@@ -3,31 +3,12 @@
 # from real QLChgPro runs (and, where a case needs many records quickly,
 # from QLAdmin loading activity history).
 
-ADMIN="$QL_BIN_DIR/QLAdmin"
+# The datasets of the change cases: new_dataset NAME [SETTING=VALUE...]
+# (users JSMITH and MJONES, types MEMO and LETTER, application WORD, the
+# profiles as CSV on standard input; path in $D), admin, expect_clean and
+# expect_text come from there.
+. "$QL_SOURCE_DIR/tests/change/change_fixture.bash"
 BILL="$QL_BIN_DIR/QIWINBILL"
-SHORT=$(mktemp -d /tmp/qlb.XXXXXX)
-trap 'rm -rf "$SHORT"' EXIT
-
-admin() {
-  "$ADMIN" "$@" >"$T/admin.out" 2>&1 || { echo "QLAdmin $*:" >&2; cat "$T/admin.out" >&2; exit 1; }
-}
-
-# new_dataset NAME [SETTING=VALUE...]: dataset $SHORT/NAME (path in $D) with
-# the users JSMITH and MJONES, types MEMO and LETTER, application WORD; the
-# profiles come as CSV on standard input (may be empty).
-new_dataset() {
-  D="$SHORT/$1"
-  shift
-  rm -rf "$D"
-  admin create "$D" --code BIL
-  if [ $# -gt 0 ]; then admin set "$D" "$@"; fi
-  local t
-  for t in users doctypes applications; do
-    admin load "$D" "$t" "$QL_SOURCE_DIR/tests/change/fixtures/$t.csv"
-  done
-  cat >"$T/profiles.csv"
-  if [ -s "$T/profiles.csv" ]; then admin load "$D" profiles "$T/profiles.csv"; fi
-}
 
 # profiles COUNT: CSV of COUNT External documents (no stored files) by
 # JSMITH, document d with client C<d mod 97> and matter M<d>.
@@ -78,14 +59,6 @@ expect_once() {
   else fail "$name" "$(wc -l <"$T/want") records, $(wc -l <"$T/have") billed: $(diff "$T/want" "$T/have" | head -5)"; fi
 }
 
-# expect_is NAME EXPECTED ACTUAL_TEXT: two texts are equal.
-expect_is() {
-  if [ "$2" = "$3" ]; then ok "$1"; else fail "$1" "expected:
-$2
-actual:
-$3"; fi
-}
-
 # CSV_AWK: awk functions split_line(line, f) (and csv) that split a line of a
 # billing file into f[1..n] (quoted fields unquoted) and return n.
 CSV_AWK='function csv(line, f,   n, i, c, q, cur) {
@@ -126,11 +99,6 @@ expect_whole() {
   bad=$(awk "$CSV_AWK"' { if (split_line($0, f) != 6) print }' "$2" | head -3)
   [ -z "$bad" ] || why="$why; broken lines: $bad"
   if [ -z "$why" ]; then ok "$1"; else fail "$1" "$why"; fi
-}
-
-# expect_clean NAME DIR: QLAdmin check finds no problem.
-expect_clean() {
-  if "$ADMIN" check "$2" >"$T/check.out" 2>&1; then ok "$1"; else fail "$1" "$(cat "$T/check.out")"; fi
 }
 
 # state DIR: what the dataset records as billed.

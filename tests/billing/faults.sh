@@ -20,9 +20,9 @@ expect_rc "record of the batch fails: exit code" 7
 expect_file "record of the batch fails: message" "ERROR: The dataset could not record what was billed.
   Error: (-1, -107) I/O error
 " "$T/err"
-expect_is "record of the batch fails: the dataset says a batch was being written" \
+expect_text "record of the batch fails: the dataset says a batch was being written" \
   "writing 0 0 67108864 $F" "$(state "$D")"
-expect_is "record of the batch fails: the lines are in the file" 3101 "$(wc -l <"$F")"
+expect_text "record of the batch fails: the lines are in the file" 3101 "$(wc -l <"$F")"
 size=$(stat -c %s "$F")
 bill "/data=$D"
 expect_rc "after a lost record: exit code" 0
@@ -47,9 +47,9 @@ expect_rc "reading fails half-way: exit code" 9
 expect_file "reading fails half-way: message" "ERROR: Can't read the activity records.
   Error: (-1, -107) I/O error
 " "$T/err"
-expect_is "reading fails half-way: the records read are billed" "$(($(wc -l <"$T/before.csv") + 1024))" \
+expect_text "reading fails half-way: the records read are billed" "$(($(wc -l <"$T/before.csv") + 1024))" \
   "$(wc -l <"$F")"
-expect_is "reading fails half-way: recorded as done" "done" "$(state "$D" | cut -d' ' -f1)"
+expect_text "reading fails half-way: recorded as done" "done" "$(state "$D" | cut -d' ' -f1)"
 QL_FAULT="EngGetEqual:2:-1:-107" bill "/data=$D"
 expect_rc "a profile cannot be read: exit code" 9
 expect_grep "a profile cannot be read: message" "ERROR: Can't read the profile of document" "$T/err"
@@ -91,7 +91,7 @@ bill "/data=$D" "/o=$G"
 expect_rc "interrupted, file grew beyond the batch: exit code" 10
 expect_grep "interrupted, file grew beyond the batch: message" \
   "Something else wrote to the file, so it is not cut back. Nothing was billed." "$T/err"
-expect_is "interrupted, file grew beyond the batch: file left alone" "$size" "$(stat -c %s "$G")"
+expect_text "interrupted, file grew beyond the batch: file left alone" "$size" "$(stat -c %s "$G")"
 
 # A file another run holds: refused, nothing billed or recorded.
 new_dataset held <<<"$(profiles 10)"
@@ -106,7 +106,7 @@ expect_rc "file held by another run: exit code" 6
 expect_file "file held by another run: message" \
   "The billing file $H is being written by another billing run.
 " "$T/err"
-expect_is "file held by another run: nothing recorded" "" "$(state "$D")"
+expect_text "file held by another run: nothing recorded" "" "$(state "$D")"
 kill "$holder"
 wait "$holder" 2>/dev/null
 bill "/data=$D" "/o=$H"
@@ -132,7 +132,7 @@ no strings file|/data=$D /strdir=$T/nowhere|5|ERROR: Couldn't find QL strings fi
 file in a missing directory|/data=$D /o=$T/no/such.csv|2|Cannot open the billing file $T/no/such.csv: No such file or directory
 file that is a directory|/data=$D /o=$T/dir.csv|2|Cannot open the billing file $T/dir.csv: Is a directory
 CASES
-expect_is "nothing was recorded as billed" "" "$(state "$D")"
+expect_text "nothing was recorded as billed" "" "$(state "$D")"
 
 # A record the library did not write: refused.
 bill "/data=$D" "/o=$T/cases.csv"

@@ -27,7 +27,7 @@ ${times[0]},MJONES,1,ACME,M-1,Profile changed
 ${times[1]},MJONES,2,\"BIG, INC\",\"SAY \"\"HI\"\"\",Profile changed
 ${times[2]},MJONES,3,,,Profile changed
 " "$T/billing.csv"
-expect_is "the dataset records the position and the size" \
+expect_text "the dataset records the position and the size" \
   "done 3 $(stat -c %s "$T/billing.csv") $T/billing.csv" "$(state "$D")"
 
 cp "$T/billing.csv" "$T/first.csv"
@@ -65,7 +65,7 @@ change "$D" MJONES JSMITH MJONES 1-2
 bill "/data=$D"
 expect_rc "run after the file was taken away" 0
 expect_whole "new file" "$T/billing.csv"
-expect_is "new file holds only the new records" "3" "$(wc -l <"$T/billing.csv")"
+expect_text "new file holds only the new records" "3" "$(wc -l <"$T/billing.csv")"
 expect_once "every record billed once over both files" "$D" "$T/period1.csv" "$T/billing.csv"
 # Another file name: the same.
 change "$D" JSMITH MJONES JSMITH 1

@@ -26,7 +26,7 @@ for sig in TERM INT HUP; do
   expect_rc "SIG$sig: exit code" 0
   expect_grep "SIG$sig: stopped before the end" "; billing stopped, the rest is billed next time." "$T/out"
   expect_whole "SIG$sig: complete lines" "$f"
-  expect_is "SIG$sig: recorded as done, up to the file's end" "done $(stat -c %s "$f") $f" \
+  expect_text "SIG$sig: recorded as done, up to the file's end" "done $(stat -c %s "$f") $f" \
     "$(state "$D" | cut -d' ' -f1,3-)"
   bill "/data=$D" "/o=$f"
   expect_rc "SIG$sig: next run" 0

@@ -15,15 +15,22 @@ for d in "$A" "$B"; do
   history "$d" 0 100000
 done
 
+# at_once DATASET1 NAME1 DATASET2 NAME2: two launchers started together, the
+# first billing DATASET1 into NAME1.csv (its output in NAME1.out and
+# NAME1.err), the second likewise; their exit codes in r1 and r2.
+at_once() {
+  (cd "$T" && exec "$BILL" "/data=$1" "/o=$2.csv") >"$T/$2.out" 2>"$T/$2.err" &
+  local p1=$!
+  (cd "$T" && exec "$BILL" "/data=$3" "/o=$4.csv") >"$T/$4.out" 2>"$T/$4.err" &
+  local p2=$!
+  wait "$p1"; r1=$?
+  wait "$p2"; r2=$?
+}
+
 # Two datasets, each into the file of its own, at once.
-(cd "$T" && exec "$BILL" "/data=$A" /o=a.csv) >"$T/a.out" 2>"$T/a.err" &
-pa=$!
-(cd "$T" && exec "$BILL" "/data=$B" /o=b.csv) >"$T/b.out" 2>"$T/b.err" &
-pb=$!
-wait "$pa"; ra=$?
-wait "$pb"; rb=$?
-rc=$ra; expect_rc "dataset one: exit code" 0
-rc=$rb; expect_rc "dataset two: exit code" 0
+at_once "$A" a "$B" b
+rc=$r1; expect_rc "dataset one: exit code" 0
+rc=$r2; expect_rc "dataset two: exit code" 0
 expect_file "dataset one: billed" "100100 activity records billed to $T/a.csv.
 " "$T/a.out"
 expect_file "dataset two: billed" "100100 activity records billed to $T/b.csv.
@@ -35,12 +42,7 @@ expect_once "dataset two: every record once" "$B" "$T/b.csv"
 # billing first bills a batch; the other stops (6) or bills after it.
 history "$A" 100000 100000
 export QIBILL_BATCH_RECORDS=5000
-(cd "$T" && exec "$BILL" "/data=$A" /o=a1.csv) >"$T/a1.out" 2>"$T/a1.err" &
-p1=$!
-(cd "$T" && exec "$BILL" "/data=$A" /o=a2.csv) >"$T/a2.out" 2>"$T/a2.err" &
-p2=$!
-wait "$p1"; r1=$?
-wait "$p2"; r2=$?
+at_once "$A" a1 "$A" a2
 for r in "$r1" "$r2"; do
   case "$r" in 0|6) ok "one dataset, two launchers: exit code" ;;
     *) fail "one dataset, two launchers: exit code" "$r: $(cat "$T/a1.err" "$T/a2.err")" ;; esac
