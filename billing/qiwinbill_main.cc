@@ -6,9 +6,14 @@
 // called exactly once, and the program ends with the library's result: 0
 // when it billed (or stopped at a clean point on request).
 //
+// A second closing signal while BillEnd waits for the library to reach its
+// clean point ends the launcher at once (exit code 3), as it does the
+// suite's other programs; the billing's record in the dataset lets the next
+// run finish the job.
+//
 // Exit codes: 0 billed; 1 the library or one of its calls cannot be loaded
-// (or the library refused the command line); the library's others are in
-// qibill/bill_status.h.
+// (or the library refused the command line); 3 ended at once by a second
+// closing signal; the library's others are in qibill/bill_status.h.
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
@@ -17,12 +22,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "billing/bill_library.h"
 
 namespace {
 
 constexpr int kExitNoLibrary = 1;
+constexpr int kExitClosedTwice = 3;
 
 std::string ProgramDir() {
   char buf[PATH_MAX];
@@ -57,6 +64,7 @@ int main(int argc, char** argv) {
   library.start(JoinArguments(argc, argv).c_str());
 
   int status = 0;
+  bool closed = false;
   for (;;) {
     siginfo_t info;
     int sig = sigwaitinfo(&signals, &info);
@@ -64,19 +72,36 @@ int main(int argc, char** argv) {
       if (errno == EINTR) continue;
       break;
     }
-    if (sig != SIGUSR1) break;  // the icon is closed
+    if (sig != SIGUSR1) {  // the icon is closed
+      closed = true;
+      break;
+    }
     if (FromLibrary(info)) {
       status = info.si_value.sival_int;
       break;
     }
     // A SIGUSR1 from elsewhere means nothing here.
   }
+  if (closed) {
+    // While BillEnd waits: a second closing signal ends the launcher at once.
+    std::thread([] {
+      sigset_t closing;
+      sigemptyset(&closing);
+      for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&closing, sig);
+      while (sigwaitinfo(&closing, nullptr) < 0 && errno == EINTR) {
+      }
+      _exit(kExitClosedTwice);
+    }).detach();
+  }
   library.end();
   // The work may have ended (with its result) while the icon was closed.
+  sigset_t done;
+  sigemptyset(&done);
+  sigaddset(&done, SIGUSR1);
   timespec now = {0, 0};
   for (;;) {
     siginfo_t info;
-    int sig = sigtimedwait(&signals, &info, &now);
+    int sig = sigtimedwait(&done, &info, &now);
     if (sig < 0 && errno != EINTR) break;  // nothing more pending
     if (sig > 0 && FromLibrary(info)) status = info.si_value.sival_int;
   }

@@ -2,8 +2,9 @@
 # The launcher and its library: BillStart gets the arguments joined by
 # single blanks; closing the icon (SIGTERM, SIGINT, SIGHUP) or the library's
 # own end calls BillEnd exactly once and ends the launcher with the
-# library's result; a library or call that cannot be loaded is named on
-# standard error with exit code 1. The launcher prints nothing of its own.
+# library's result, and a second closing signal ends it at once; a library
+# or call that cannot be loaded is named on standard error with exit code
+# 1. The launcher prints nothing of its own.
 . "$QL_SOURCE_DIR/tests/lib.sh"
 . "$QL_SOURCE_DIR/tests/billing/billing_fixture.bash"
 set -m  # background launchers get SIGINT like a foreground one would
@@ -47,6 +48,21 @@ for sig in TERM INT HUP; do
 end
 " "$RECORDER_LOG"
 done
+
+# A second closing signal while BillEnd waits ends the launcher at once.
+rm -f "$RECORDER_LOG"
+RECORDER_SLOW_END=60000 QIBILL_LIBRARY="$RECORDER" "$BILL" >"$T/out" 2>"$T/err" &
+pid=$!
+started || fail "second signal: start" "the library was not started"
+kill -TERM "$pid"
+for i in $(seq 1 500); do grep -q '^end' "$RECORDER_LOG" && break; sleep 0.01; done
+kill -INT "$pid"
+wait "$pid"
+rc=$?
+expect_rc "second signal: exit code" 3
+expect_file "second signal: BillEnd was called once" "start 
+end
+" "$RECORDER_LOG"
 
 # A SIGUSR1 from another process is not the library's end.
 rm -f "$RECORDER_LOG"

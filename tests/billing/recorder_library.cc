@@ -3,7 +3,8 @@
 // to the file $RECORDER_LOG ("start <command line>", "end"). With
 // RECORDER_END=MS its work "ends on its own" after MS milliseconds the way
 // the billing library's does: SIGUSR1 queued to the process with the value
-// $RECORDER_STATUS (default 0).
+// $RECORDER_STATUS (default 0). With RECORDER_SLOW_END=MS, BillEnd takes
+// that long to return (a library slow to reach its clean point).
 #include <signal.h>
 #include <unistd.h>
 
@@ -39,4 +40,8 @@ extern "C" void BillStart(const char* commandLine) {
   }
 }
 
-extern "C" void BillEnd(void) { Record("end"); }
+extern "C" void BillEnd(void) {
+  Record("end");
+  if (const char* ms = std::getenv("RECORDER_SLOW_END"))
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
+}
