@@ -82,6 +82,12 @@ bool FindStrings(const Options& options, std::string* path, std::string* error) 
         start = end + 1;
       }
     }
+    // Last, an installation's copy: share/quillon beside the program's bin.
+    std::string bin = ProgramDir();
+    if (bin.size() > 1) {
+      std::string parent = bin.substr(0, bin.rfind('/', bin.size() - 2) + 1);
+      dirs.push_back(parent + "share/quillon");
+    }
     for (const std::string& dir : dirs) {
       if (dir.empty()) continue;
       *path = Join(dir, kStringsName);

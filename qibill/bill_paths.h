@@ -20,8 +20,9 @@ std::string ProgramDir();
 bool FindDataPath(const Options& options, std::string* path, std::string* error);
 
 // /strdir (a directory, or the strings file itself), else QUILLON.CTX beside
-// the program, in the current directory or on the PATH. false with the
-// message when it is not found.
+// the program, in the current directory, on the PATH, or last in
+// ../share/quillon beside the program's directory (an installation). false
+// with the message when it is not found.
 bool FindStrings(const Options& options, std::string* path, std::string* error);
 
 // path made absolute against the current directory, its directory resolved

@@ -46,7 +46,7 @@ constexpr int kStrTextLetter = 3666, kStrDateLetter = 3667, kStrNumberLetter = 3
 
 void Say(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 void SayEngine(const std::string& text, int rc) {
-  std::string line = EngErrorLine(rc);
+  std::string line = EngErrorReport(rc);
   std::fprintf(stderr, "%s\n%s", text.c_str(), line.c_str());
 }
 

@@ -9,10 +9,9 @@
 
 void ReportEngError(int code, Stream* stream) {
   if (stream == nullptr) return;
-  // The line is made before anything is written: writing to a log may ask
+  // The text is made before anything is written: writing to a log may ask
   // the engine about its write group.
-  std::string line = EngErrorLine(code);
-  FilePrintf(stream, "%s", line.c_str());
+  FilePrintf(stream, "%s", EngErrorReport(code).c_str());
   // The detail is in the report now: a held log that waited for it may be
   // committed out.
   MakeRoomInHeldLogs();

@@ -2,6 +2,8 @@
 // every engine failure message is followed by.
 #pragma once
 
+#include <string>
+
 #include "lib/console/stream.h"
 #include "lib/engine/engine_error_text.h"
 
@@ -9,5 +11,6 @@
 //   "  Error: (code, detail) text\n"  with detail = EngGetLastError();
 // for code -1 with a detail other than 0 and -1, the line reports the detail
 // code's text instead: "  Error: (-1, detail) <text of detail>\n".
-// A code without text gets "  Unknown Message Code".
+// A code without text gets "  Unknown Message Code". The line is
+// EngErrorReport(code) (engine_error_text.h).
 void ReportEngError(int code, Stream* stream);

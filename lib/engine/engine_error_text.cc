@@ -93,7 +93,7 @@ const char* EngErrorText(int code) {
   return nullptr;
 }
 
-std::string EngErrorLine(int code) {
+std::string EngErrorReport(int code) {
   int detail = EngGetLastError();
   const char* text;
   if (code == -1 && (detail == -1 || detail == 0)) {

@@ -11,9 +11,10 @@
 // The pointer stays valid until the next call.
 const char* EngErrorText(int code);
 
-// The two-part report line of a failed engine call's result code, with the
-// detail from EngGetLastError(): "  Error: (code, detail) text\n"; for code
-// -1 with a detail other than 0 and -1 the line names the detail and its
-// text instead: "  Error: (-1, detail) <text of detail>\n". A code without
-// text gets "  Unknown Message Code".
-std::string EngErrorLine(int code);
+// The two-part report line of a failed engine call's result code (with the
+// line end), as ReportEngError writes it, with the detail from
+// EngGetLastError(): "  Error: (code, detail) text\n"; for code -1 with a
+// detail other than 0 and -1 the line names the detail and its text instead:
+// "  Error: (-1, detail) <text of detail>\n". A code without text gets
+// "  Unknown Message Code".
+std::string EngErrorReport(int code);
