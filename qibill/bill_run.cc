@@ -1,3 +1,5 @@
+// One billing run (bill_run.h): the command line, the dataset, the state
+// record, the batches.
 #include "qibill/bill_run.h"
 
 #include <chrono>
@@ -14,6 +16,7 @@
 #include "qlwin/layout/profile.h"
 #include "qlwin/qlwin.h"
 #include "qlwin/qlwin_admin.h"
+#include "qlwin/string_numbers.h"
 #include "qibill/bill_file.h"
 #include "qibill/bill_line.h"
 #include "qibill/bill_paths.h"
@@ -30,6 +33,7 @@ constexpr size_t kWriteSize = 256 * 1024;        // lines gathered before a writ
 constexpr int64_t kBatchLimit = 64 << 20;        // most bytes one batch appends
 constexpr size_t kLongestLine = 1024;            // no line is longer (fields are short)
 constexpr auto kBatchTime = std::chrono::seconds(1);  // a batch is recorded at least this often
+constexpr int kRetry = -1;                       // SettleState: read the state again
 
 // QIBILL_BATCH_RECORDS=N ends a batch after N records too (0 or unset: no
 // such limit): tests use it to get many batches, and so many points at
@@ -39,10 +43,6 @@ int64_t BatchRecords() {
   long long n = v != nullptr ? std::atoll(v) : 0;
   return n > 0 ? n : INT64_MAX;
 }
-constexpr int kRetry = -1;                       // SettleState: read the state again
-
-// String numbers of the custom field type letters.
-constexpr int kStrTextLetter = 3666, kStrDateLetter = 3667, kStrNumberLetter = 3668;
 
 void Say(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 void SayEngine(const std::string& text, int rc) {
@@ -65,9 +65,9 @@ CustomKind KindOf(const unsigned char* control, int n) {
     char text[16];
     return EngGetString(number, text, sizeof text) > 0 && text[0] == letter && text[1] == '\0';
   };
-  if (is(kStrTextLetter)) return CustomKind::kText;
-  if (is(kStrNumberLetter)) return CustomKind::kNumber;
-  if (is(kStrDateLetter)) return CustomKind::kDate;
+  if (is(kStrCustomTextLetter)) return CustomKind::kText;
+  if (is(kStrCustomNumberLetter)) return CustomKind::kNumber;
+  if (is(kStrCustomDateLetter)) return CustomKind::kDate;
   return CustomKind::kNone;
 }
 
