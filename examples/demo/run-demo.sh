@@ -80,3 +80,12 @@ if [ -x "$BIN/QLChgPro" ]; then
   echo "== QLAdmin check $D (the moved files and their version records agree)"
   "$QL" check "$D" || echo "(QLAdmin check ended with exit code $?)"
 fi
+if [ -x "$BIN/QIWINBILL" ]; then
+  echo
+  echo "== QIWINBILL /data=$D /o=$D/billing.csv (every activity record, the first 10 lines)"
+  rm -f "$D/billing.csv"
+  "$BIN/QIWINBILL" "/data=$D" "/o=$D/billing.csv" </dev/null || exit 1
+  head -n 11 "$D/billing.csv"
+  echo "== QIWINBILL again: nothing new to bill"
+  "$BIN/QIWINBILL" "/data=$D" "/o=$D/billing.csv" </dev/null || exit 1
+fi
