@@ -6,12 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "lib/charset/cp1252.h"
+#include "lib/charset/utf8.h"
 #include "qlwin/layout/profile.h"
-#include "qlwin/storage_charset.h"
 #include "qlwin/storage_session.h"
 
 std::string IndexText(const char* internal, size_t len) {
-  return Cp1252ToUtf8(std::string_view(internal, len));
+  return Cp1252ToUtf8(std::string_view(internal, len), kReplacementCharacter);
 }
 
 void ProfileTextColumns(const void* p, TextColumns* cols) {
@@ -51,5 +52,5 @@ std::string PlainFileText(const std::string& path) {
   std::string_view view(data);
   for (int k = 0; k < 3 && !view.empty() && !IsValidUtf8(view); ++k) view.remove_suffix(1);
   if (!view.empty() && IsValidUtf8(view)) return std::string(view);
-  return Cp1252ToUtf8(data);
+  return Cp1252ToUtf8(data, kReplacementCharacter);
 }

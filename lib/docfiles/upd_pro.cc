@@ -122,11 +122,13 @@ int MoveVersionFiles(const ProfileRecord& profile, const char* oldLocation, int 
     } else {
       char name[lv::kFile.width];
       layout::GetText(rec.bytes, lv::kFile, name, sizeof name);
-      if (options & kUpdProShowMoves) StatusMsg(0, "Moving file: %.65s\r", NativeCopy(name));
+      if (options & kUpdProShowMoves)
+        StatusMsg(0, "Moving file: %.65s\r", NativeCopy(name).c_str());
       if (OamCopy(0, 0, oldLocation, name, newLocation, name, kOamCopyStorage, err) != kDone) {
         LogMsg(err, "Error copying version file %s%s to %s%s.\n  Document %lu not updated.",
-               NativeCopy(oldLocation), NativeCopy(name), NativeCopy(newLocation),
-               NativeCopy(name), static_cast<unsigned long>(doc));
+               NativeCopy(oldLocation).c_str(), NativeCopy(name).c_str(),
+               NativeCopy(newLocation).c_str(), NativeCopy(name).c_str(),
+               static_cast<unsigned long>(doc));
         return fail();
       }
       copiedHere.Add(name);
@@ -158,7 +160,7 @@ int UpdPro(const ProfileRecord& old, ProfileRecord& changed, int options, Stream
     if (!SameText(old, changed, lp::kLocation) &&
         OamMakeDir(doc, version, Field(changed, lp::kLocation), err) != kDone) {
       LogMsg(err, "Unable to Create directory %s.\n  Document %lu not updated.",
-             NativeCopy(Field(changed, lp::kLocation)), static_cast<unsigned long>(doc));
+             NativeCopy(Field(changed, lp::kLocation)).c_str(), static_cast<unsigned long>(doc));
       return kFailed;
     }
   }
@@ -189,16 +191,16 @@ int UpdPro(const ProfileRecord& old, ProfileRecord& changed, int options, Stream
   };
 
   if (moving) {
-    if (options & kUpdProShowMoves) StatusMsg(0, "Moving file: %.65s", NativeCopy(newFile));
+    if (options & kUpdProShowMoves) StatusMsg(0, "Moving file: %.65s", NativeCopy(newFile).c_str());
     if (OamFileInfo(doc, version, newLoc, newFile, nullptr, err) == kDone) {
-      LogMsg(err, "Error: File (%s%s) already exists in new location.", NativeCopy(newLoc),
-             NativeCopy(newFile));
+      LogMsg(err, "Error: File (%s%s) already exists in new location.", NativeCopy(newLoc).c_str(),
+             NativeCopy(newFile).c_str());
       LogMsg(err, "     Document %ld not moved!", static_cast<long>(doc));
       return kFailed;
     }
     if (OamCopy(0, 0, oldLoc, oldFile, newLoc, newFile, kOamCopyStorage, err) != kDone) {
-      LogMsg(err, "Error: Unable to move file %s%s to %s%s", NativeCopy(oldLoc),
-             NativeCopy(oldFile), NativeCopy(newLoc), NativeCopy(newFile));
+      LogMsg(err, "Error: Unable to move file %s%s to %s%s", NativeCopy(oldLoc).c_str(),
+             NativeCopy(oldFile).c_str(), NativeCopy(newLoc).c_str(), NativeCopy(newFile).c_str());
       LogMsg(err, "     Document %ld not moved!", static_cast<long>(doc));
       return kFailed;
     }

@@ -144,6 +144,37 @@ TEST_F(DocListTest, InvalidRangeIsReportedAndTheWalkGoesOn) {
   EXPECT_EQ(err_.Take(), "Invalid Range. 200-100\n");
 }
 
+// Items that, read loosely, would select every document (1--5, -0) or
+// another one (4294967296 as 4294967295) select nothing and are reported.
+TEST_F(DocListTest, ItemsThatNameNoDocumentAreReported) {
+  struct Case {
+    const char* item;
+    const char* message;
+  } cases[] = {
+      {"1--5", "Invalid Range. 1--5\n"},
+      {"-0", "Invalid Range. -0\n"},
+      {"10-000", "Invalid Range. 10-000\n"},
+      {"1-2-3", "Invalid Range. 1-2-3\n"},
+      {"--", "Invalid Range. --\n"},
+      {"4294967296-", "Invalid Range. 4294967296-\n"},
+      {"2-4294967296", "Invalid Range. 2-4294967296\n"},
+      {"4294967296", "Invalid Document Number. 4294967296\n"},
+      {"99999999999999999999", "Invalid Document Number. 99999999999999999999\n"},
+      {"CD4294967298", "Invalid Document Number. CD4294967298\n"},
+  };
+  for (const Case& c : cases) {
+    Calls calls;
+    EXPECT_EQ(Expand({c.item, "4"}, calls), 0) << c.item;
+    EXPECT_EQ(calls.docs, (std::vector<DocNumber>{4})) << c.item;
+    EXPECT_EQ(err_.Take(), c.message);
+  }
+  // The largest number is still one.
+  Calls largest;
+  EXPECT_EQ(Expand({"4294967295", "4294967290-4294967295"}, largest), 0);
+  EXPECT_EQ(largest.docs, (std::vector<DocNumber>{4294967295u}));
+  EXPECT_EQ(err_.Take(), "");
+}
+
 // While the first batch runs, profiles are added inside it (3), just before
 // the start of the next batch (201) and inside the next (203); the same
 // again while the second batch runs (397, 399, 401). Only those that lie
@@ -187,12 +218,16 @@ TEST_F(DocListTest, ARangeStopsWithinABatchAndEndsTheWalk) {
 
 TEST_F(DocListTest, FilesOfDocumentNumbers) {
   std::string list = dir_ / "list.txt";
-  proftest::WriteFile(list, "Doc 12 page 3\n\n  0099\n1" + std::string(300, ' ') + "77\n8\n");
+  proftest::WriteFile(list, "Doc 12 page 3\n\n  0099\n1" + std::string(300, ' ') + "77\n" +
+                               std::string(254, ' ') + "65\n" + std::string(300, '\0') +
+                               "3\n4294967296\n8");
   Calls calls;
   EXPECT_EQ(Expand({list.c_str()}, calls), 0);
   // An empty line is document 0; only the first 255 characters of a long
-  // line count, the rest of it is not a line of its own.
-  EXPECT_EQ(calls.docs, (std::vector<DocNumber>{12, 0, 99, 1, 8}));
+  // line count (also when it holds NUL bytes), the rest of it is not a line
+  // of its own; a number beyond 32 bits is reported and its line passed over.
+  EXPECT_EQ(calls.docs, (std::vector<DocNumber>{12, 0, 99, 1, 6, 0, 8}));
+  EXPECT_EQ(err_.Take(), "Invalid Document Number. 4294967296\n");
   Calls stop;
   stop.stopAt = 99;
   EXPECT_EQ(Expand({list.c_str(), "5"}, stop), 1);

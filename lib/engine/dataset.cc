@@ -60,13 +60,14 @@ int OpenDataset(const char* data_path, bool* open_indicator, const char* strings
     return kDone;
   }
   // The conversions leave the engine's last error for ReportEngError.
-  LogMsg(stream, "ERROR: trying to open dataset %s", NativeCopy(data_path));
-  LogMsg(stream, "       QL string file was %s.", NativeCopy(strings_path));
+  LogMsg(stream, "ERROR: trying to open dataset %s", NativeCopy(data_path).c_str());
+  LogMsg(stream, "       QL string file was %s.", NativeCopy(strings_path).c_str());
   if (personal_strings_path != nullptr) {
-    LogMsg(stream, "       Personal string file was %s.", NativeCopy(personal_strings_path));
+    LogMsg(stream, "       Personal string file was %s.",
+           NativeCopy(personal_strings_path).c_str());
   }
   if (user_name != nullptr && user_name[0] != '\0') {
-    LogMsg(stream, "       User name was %s.", NativeCopy(user_name));
+    LogMsg(stream, "       User name was %s.", NativeCopy(user_name).c_str());
   }
   ReportEngError(rc, stream);
   if (how == kHowFatal) ExitProgram(kExitNoDataset);
@@ -129,7 +130,7 @@ int FindUserScreen(const char* user_code, void* screen, Stream* stream) {
   int rc = EngGetEqual(kTabUser, 1, user);
   if (rc != 0) {
     if (stream != nullptr) {
-      LogMsg(stream, "Could not find user %s.", NativeCopy(user_code));
+      LogMsg(stream, "Could not find user %s.", NativeCopy(user_code).c_str());
       ReportEngError(rc, stream);
     }
     return kFailed;
@@ -141,7 +142,7 @@ int FindUserScreen(const char* user_code, void* screen, Stream* stream) {
   rc = EngGetEqual(kTabScreen, 1, screen);
   if (rc != 0) {
     if (stream != nullptr) {
-      LogMsg(stream, "Could not find the screen definition %s.", NativeCopy(code));
+      LogMsg(stream, "Could not find the screen definition %s.", NativeCopy(code).c_str());
       ReportEngError(rc, stream);
     }
     return kFailed;

@@ -119,7 +119,7 @@ TEST_F(ReportEngErrorTest, MinusOneReportsItsDetailThenTheSavedCodeIsCleared) {
 // (NativeCopy, GetStr, a normalised code): the report keeps the detail.
 TEST_F(ReportEngErrorTest, ConversionsBetweenTheFailureAndTheReportKeepTheDetail) {
   ASSERT_EQ(FailLookup(), -1);
-  LogMsg(out_, "Could not find user %s.", NativeCopy("M\xfcller"));
+  LogMsg(out_, "Could not find user %s.", NativeCopy("M\xfcller").c_str());
   char code[9] = "abc  ";
   EXPECT_EQ(EngNormalizeKey(code), 0);
   char label[40];

@@ -2,6 +2,7 @@
 // conversions, and the shipped strings file's contents.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -119,19 +120,27 @@ TEST(Charset, ConvertStringsToNativeNeverGrowsTheText) {
   EXPECT_STREQ(text, "\xC3\xA9t");
 }
 
-TEST(Charset, NativeCopyHoldsAFullValueAndTheLastFewResults) {
+TEST(Charset, NativeCopyHoldsAFullValue) {
   std::string value(139, '\xE9');  // 139 internal characters, 278 native bytes
-  const char* copy = NativeCopy(value.c_str());
   std::string expected;
   for (int i = 0; i < 139; ++i) expected += "\xC3\xA9";
-  EXPECT_EQ(std::string(copy), expected);
+  EXPECT_EQ(std::string(NativeCopy(value.c_str()).c_str()), expected);
   std::string longer(200, 'a');
-  EXPECT_EQ(std::strlen(NativeCopy(longer.c_str())), 139u);
-  const char* one = NativeCopy("ONE");
-  const char* two = NativeCopy("TWO");
-  EXPECT_STREQ(one, "ONE");
-  EXPECT_STREQ(two, "TWO");
-  EXPECT_STREQ(NativeCopy(nullptr), "");
+  EXPECT_EQ(std::strlen(NativeCopy(longer.c_str()).c_str()), 139u);
+  EXPECT_STREQ(NativeCopy(nullptr).c_str(), "");
+}
+
+// Each converted text of a message is its own: five of them in one message
+// (a file move's report takes four) all print, none overwrites another.
+TEST(Charset, AMessageWithSeveralConvertedTextsPrintsEachOne) {
+  char out[5 * sizeof(NativeText)];
+  std::snprintf(out, sizeof out, "%s|%s|%s|%s|%s", NativeCopy("one").c_str(),
+                NativeCopy("caf\xE9").c_str(), NativeCopy("\x80").c_str(),
+                NativeCopy("four").c_str(), NativeCopy("M\xFCller").c_str());
+  EXPECT_STREQ(out, "one|caf\xC3\xA9|\xE2\x82\xAC|four|M\xC3\xBCller");
+  const NativeText kept = NativeCopy("kept");
+  for (int i = 0; i < 10; ++i) (void)NativeCopy("later");
+  EXPECT_STREQ(kept.c_str(), "kept");
 }
 
 // The shipped strings file: every number the programs read is there, and

@@ -1,4 +1,4 @@
-#include "change/replace/entry_text.h"
+#include "lib/replace/entry_text.h"
 
 #include <gtest/gtest.h>
 

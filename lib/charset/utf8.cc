@@ -1,4 +1,4 @@
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 
 #include <cstdio>
 #include <cstring>
@@ -70,6 +70,15 @@ void Utf8Append(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+bool IsValidUtf8(std::string_view s) {
+  while (!s.empty()) {
+    std::size_t n = Utf8SequenceLength(s);
+    if (n == 0) return false;
+    s.remove_prefix(n);
+  }
+  return true;
 }
 
 std::size_t Utf8CharCount(std::string_view s) {

@@ -1,4 +1,4 @@
-#include "change/replace/first_occurrence.h"
+#include "lib/replace/first_occurrence.h"
 
 #include <gtest/gtest.h>
 

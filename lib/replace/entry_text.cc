@@ -1,10 +1,10 @@
-#include "change/replace/entry_text.h"
+#include "lib/replace/entry_text.h"
 
 #include <cstring>
 #include <string>
 
 #include "lib/console/console.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 #include "lib/engine/charset.h"
 
 EntryText StoreEntryText(char* out, std::size_t capacity, const char* native) {

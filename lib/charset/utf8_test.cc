@@ -1,4 +1,4 @@
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
-// Small UTF-8 helpers for the native character set: counting characters,
-// cutting text to a buffer at a character boundary, formatting into fixed
-// buffers the way the console's routines do.
+// UTF-8, the native character set (what is typed, shown and logged): decoding
+// and encoding, counting characters, cutting text to a buffer at a character
+// boundary, formatting into fixed buffers the way the console's routines do.
+// No dependencies: the console, the command line and the engine use it.
 #pragma once
 
 #include <cstdarg>
@@ -11,6 +12,10 @@
 // Length of the well-formed UTF-8 sequence at s (1-4), or 0 when the bytes
 // there do not form one (a lone or malformed byte).
 std::size_t Utf8SequenceLength(std::string_view s);
+
+// True when s is well-formed UTF-8 throughout (no overlong forms, no
+// surrogates, nothing past U+10FFFF, no cut sequence).
+bool IsValidUtf8(std::string_view s);
 
 // Number of characters (a malformed byte counts as one).
 std::size_t Utf8CharCount(std::string_view s);
