@@ -31,40 +31,51 @@ bool AllDigits(const char* text) {
   return true;
 }
 
-void TakeDocument(const char* number, const char* version, GivenDocument& doc) {
+ArgumentCheck TakeDocument(const char* number, const char* version, GivenDocument& doc) {
   uint32_t n = 0, v = 0;
-  if (!ParseNumber(number, UINT32_MAX, &n)) {
-    PrintMsg("Invalid document number (%s).\n", number);
-    UsageError();
-  }
-  if (!ParseNumber(version, UINT16_MAX, &v)) {
-    PrintMsg("Invalid version number (%s).\n", version);
-    UsageError();
-  }
+  if (!ParseNumber(number, UINT32_MAX, &n)) return {ArgumentError::kDocument, number};
+  if (!ParseNumber(version, UINT16_MAX, &v)) return {ArgumentError::kVersion, version};
   doc.number = n;
   doc.version = static_cast<uint16_t>(v);
-}
-
-[[noreturn]] void Missing() {
-  PrintMsg("Required argument(s) missing.\n");
-  UsageError();
+  return {};
 }
 
 }  // namespace
 
-void TakeArguments(int count, char** list, CreRun& run) {
-  if (count < 4) Missing();
-  TakeDocument(list[1], list[2], run.first);
+ArgumentCheck ParseArguments(int count, char** list, CreRun& run) {
+  if (count < 4) return {ArgumentError::kMissing, nullptr};
+  ArgumentCheck check = TakeDocument(list[1], list[2], run.first);
+  if (check.error != ArgumentError::kNone) return check;
   int program = 3;
   if (AllDigits(list[3])) {
-    if (count < 6) Missing();
-    TakeDocument(list[3], list[4], run.second);
+    if (count < 6) return {ArgumentError::kMissing, nullptr};
+    check = TakeDocument(list[3], list[4], run.second);
+    if (check.error != ArgumentError::kNone) return check;
     run.hasSecond = true;
     program = 5;
   }
   run.program = list[program];
   run.extra = list + program + 1;
   run.extraCount = count - program - 1;
+  return {};
+}
+
+void TakeArguments(int count, char** list, CreRun& run) {
+  ArgumentCheck check = ParseArguments(count, list, run);
+  switch (check.error) {
+    case ArgumentError::kNone:
+      return;
+    case ArgumentError::kMissing:
+      PrintMsg("Required argument(s) missing.\n");
+      break;
+    case ArgumentError::kDocument:
+      PrintMsg("Invalid document number (%s).\n", check.text);
+      break;
+    case ArgumentError::kVersion:
+      PrintMsg("Invalid version number (%s).\n", check.text);
+      break;
+  }
+  UsageError();
 }
 
 void ReadInDoc(GivenDocument& doc) {

@@ -13,12 +13,22 @@
 // would otherwise name another document).
 bool ParseNumber(const char* text, uint32_t max, uint32_t* out);
 
-// Takes the positional arguments list[1..count-1]: doc1 ver1 [doc2 ver2]
-// program [arguments]. The third argument is the second document when it
-// is made of digits only. ENDS THE RUN with the usage text (exit code 1)
-// when the program is missing ("Required argument(s) missing.\n") or a
-// number is not one ("Invalid document number (%s).\n", "Invalid version
-// number (%s).\n").
+// What ParseArguments found wrong, and the argument it names.
+enum class ArgumentError { kNone, kMissing, kDocument, kVersion };
+struct ArgumentCheck {
+  ArgumentError error = ArgumentError::kNone;
+  const char* text = nullptr;  // the malformed number
+};
+
+// Splits the positional arguments list[1..count-1] (list[count] is null):
+// doc1 ver1 [doc2 ver2] program [arguments]. The third argument is the
+// second document when it is made of digits only, else the program. Fills
+// the numbers, the program and the further arguments of run.
+ArgumentCheck ParseArguments(int count, char** list, CreRun& run);
+
+// ParseArguments, and on an error ENDS THE RUN with the usage text (exit
+// code 1) after "Required argument(s) missing.\n", "Invalid document
+// number (%s).\n" or "Invalid version number (%s).\n".
 void TakeArguments(int count, char** list, CreRun& run);
 
 // Reads the given document (number and version set) and the file name of

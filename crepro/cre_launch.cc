@@ -19,7 +19,7 @@
 
 #include "crepro/file_copy.h"
 #include "lib/console/console.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 #include "lib/engine/dataset.h"
 #include "qlwin/qlwin.h"
 

@@ -17,7 +17,7 @@
 #include "lib/console/console.h"
 #include "lib/engine/dataset.h"
 #include "lib/profile/profile.h"
-#include "change/replace/entry_text.h"
+#include "lib/replace/entry_text.h"
 
 CreSettings g_cre;
 CreRun g_creRun;
@@ -124,11 +124,9 @@ int CreRunArgs(int count, char** list) {
   ReadInDoc(run.first);
   if (run.hasSecond) ReadInDoc(run.second);
 
-  if (g_cre.ver[0] != '\0') {
-    AddVersionToTarget(run);
-  } else {
-    MakeNewPro(run);
-  }
+  // The new document with its own path first: a path request that fails
+  // for it leaves no document without a program to write its file.
+  StoreNewDocument(run);
   DocNumber result = ProfileDocNumber(run.result);
   if (g_cre.resp[0] != '\0') WriteResponseFile(g_cre.resp, result, g_cre.ret);
 
@@ -136,8 +134,6 @@ int CreRunArgs(int count, char** list) {
   if (run.hasSecond)
     GetDocPath(run, kSlotSecond, run.second.number, run.second.version, run.second.file,
                kOamAskGiven);
-  GetDocPath(run, kSlotNew, result, CurrentVersion(run.result),
-             ProfileText(run.result, layout::profile::kFile), kOamAskNew);
   if (g_program.debug) {
     PrintMsg("Paths for docs. 1 (and 2 if given) are done.\n");
     PrintMsg("Doc.1: %s\nDoc.2: %s\n", run.nativePath[kSlotFirst].c_str(),

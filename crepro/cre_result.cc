@@ -79,7 +79,7 @@ void MakeNewPro(CreRun& run) {
                   s.sec[0] != '\0' ? s.sec : ProfileText(first, lp::kSecurity));
   std::string title = MakeTitle(s.name, run.first, run.hasSecond ? &run.second : nullptr);
   layout::PutText(np.bytes, lp::kName, title.c_str());
-  if (g_program.debug) PrintMsg("Title for doc.3: %s\n", NativeCopy(ProfileText(np, lp::kName)));
+  if (g_program.debug) PrintMsg("Title for doc.3: %s\n", NativeCopy(ProfileText(np, lp::kName)).c_str());
   layout::PutU32(np.bytes, lp::kDateRevised, TodayDate());
   layout::PutText(np.bytes, lp::kEnvironment, ProfileText(first, lp::kEnvironment));
   for (int n = 1; n <= lp::kCustomCount; ++n) {
@@ -151,8 +151,8 @@ int AddVer1(const ProfileRecord& profile, Stream* log) {
 
 namespace {
 
-// AddNewVer's writes (version 1, the new version record, the profile), in
-// the transaction AddNewVer opened. 0, or 200 with the reason on log.
+// AddNewVer's writes: version 1, the new version record, the profile. 0, or
+// 200 with the reason on log.
 int WriteNewVersion(const ProfileRecord& asRead, const char* user, const char* title,
                     uint8_t maximum, Stream* log) {
   DocNumber doc = ProfileDocNumber(asRead);
@@ -238,31 +238,45 @@ int AddNewVer(DocNumber target, const char* user, const char* title, Stream* log
   layout::PutText(type, layout::doctype::kCode, ProfileText(asRead, lp::kType));
   uint8_t maximum = 1;
   if (int rc = EngGetEqual(kTabDocType, 1, type)) {
-    LogMsg(log, "Invalid document type (%s).", NativeCopy(ProfileText(asRead, lp::kType)));
+    LogMsg(log, "Invalid document type (%s).", NativeCopy(ProfileText(asRead, lp::kType)).c_str());
     ReportEngError(rc, log);
     LogMsg(log, "Maximum number of versions is assumed to be 1.");
   } else {
     maximum = layout::GetU8(type, layout::doctype::kMaxVersions);
   }
 
-  // Version 1, the new version and the profile are stored together or not
-  // at all: a failure or a crash in between leaves no record of a version
-  // the profile does not have.
+  return WriteNewVersion(asRead, user, title, maximum, log);
+}
+
+void StoreNewDocument(CreRun& run) {
+  const bool version = g_cre.ver[0] != '\0';
+  // A run that ends inside the transaction (every failure below does) has
+  // it rolled back when the dataset closes.
   if (int rc = EngBeginBatch()) {
-    LogMsg(log, "Unable to start writing the new version of document %lu.",
-           static_cast<unsigned long>(target));
-    ReportEngError(rc, log);
-    return kFailed;
+    if (version)
+      PrintMsg("\nUnable to add another version to document %s.\n", g_cre.ver);
+    else
+      PrintMsg("Error: Can't insert the new third document.\n");
+    ReportEngError(rc, StdOut);
+    ExitProgram(version ? kExitCreRefused : kExitUsage);
   }
-  if (WriteNewVersion(asRead, user, title, maximum, log) != kDone) {
-    EngEndBatch(0);
-    return kFailed;
-  }
+  if (version)
+    AddVersionToTarget(run);
+  else
+    MakeNewPro(run);
+  GetDocPath(run, kSlotNew, ProfileDocNumber(run.result), CurrentVersion(run.result),
+             ProfileText(run.result, lp::kFile), kOamAskNew);
   if (int rc = EngEndBatch(1)) {
-    LogMsg(log, "Unable to update profile record (%lu).", static_cast<unsigned long>(target));
-    ReportEngError(rc, log);
-    EngEndBatch(0);  // an injected failure leaves the batch open
-    return kFailed;
+    DocNumber doc = ProfileDocNumber(run.result);
+    if (version) {
+      LogMsg(StdOut, "Unable to update profile record (%lu).", static_cast<unsigned long>(doc));
+      ReportEngError(rc, StdOut);
+      PrintMsg("\nUnable to add another version to document %lu.\n",
+               static_cast<unsigned long>(doc));
+    } else {
+      PrintMsg("Error: Can't insert the new third document.\n");
+      ReportEngError(rc, StdOut);
+    }
+    ExitProgram(version ? kExitCreRefused : kExitUsage);
   }
-  return kDone;
 }

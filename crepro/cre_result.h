@@ -1,10 +1,18 @@
 // The document that receives the program's result, stored before the
 // program runs: a new profile (MakeNewPro) or a new version of the /ver
-// document (AddNewVer with AddVer1). Either is stored whole or not at all.
+// document (AddNewVer with AddVer1), together with the request for its path
+// (which records that its file is awaited) as one transaction: stored whole,
+// or not at all.
 #pragma once
 
 #include "crepro/cre_state.h"
 #include "lib/console/stream.h"
+
+// The new profile or version and its path (slot 0 of the path-request
+// table) in one transaction. ENDS THE RUN as the routines below and
+// GetDocPath do, the transaction then rolled back; a commit that fails with
+// their messages (exit code 1, or 10 under /ver).
+void StoreNewDocument(CreRun& run);
 
 // Fills and inserts the new profile into run.result: InitPro for the /user
 // code, then type, application, author, security, title, revision date,
@@ -27,8 +35,9 @@ void AddVersionToTarget(CreRun& run);
 // today, described by `title`) and the profile's new VersionNumber and
 // File, after making sure that version 1 has a record (AddVer1). Refused
 // when versions are off, the document is Archived or External, or its type's
-// maximum is reached. The writes are one transaction: a failure leaves the
-// document as it was. 0, or 200 with the reason on `log`.
+// maximum is reached. Runs inside the caller's transaction, which a failure
+// must roll back (version 1 may have been added). 0, or 200 with the reason
+// on `log`.
 int AddNewVer(DocNumber target, const char* user, const char* title, Stream* log);
 
 // Makes sure the document has a version record: when it has none, record 1

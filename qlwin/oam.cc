@@ -14,6 +14,7 @@
 #include "qlwin/layout/version.h"
 #include "qlwin/qlwin.h"
 #include "qlwin/engine.h"
+#include "qlwin/awaited_files.h"
 #include "qlwin/fault.h"
 #include "qlwin/oam_internal.h"
 #include "qlwin/storage_root.h"
@@ -103,16 +104,22 @@ int MakeDir(uint32_t doc, int version, OamPathPair* pair, int pathsGiven) {
 
 // Operations 1 and 2: the document's directory into the caller's buffer. For a
 // new document the directory is created, so the program can write there.
+// The new document's place is recorded as awaiting its file (see
+// qlwin/awaited_files.h), in the caller's write group.
 int PathRequest(int operation, uint32_t doc, int version, char* buffer) {
   if (!buffer) return kEngInvalidParam;
   std::string loc, file;
-  if (int rc = OamOwnPlace(doc, version, &loc, &file)) return rc;
+  unsigned char profile[layout::profile::kSize];
+  if (int rc = OamOwnPlace(doc, version, &loc, &file, &profile)) return rc;
   if (loc.empty() || loc.size() >= kPathBufferSize) return kEngInvalidParam;
   if (operation == kOamPathNew) {
     int rc = 0;
     const StorageRoot* root = StorageSessionRoot(&rc);
     if (!root) return rc;
     if ((rc = root->MakeDirs(loc))) return rc;
+    int v = version != 0 ? version : layout::GetU16(profile, layout::profile::kVersionNumber);
+    if ((rc = StoreWriteBegin())) return rc;
+    if ((rc = StoreWriteEnd(AwaitFile(doc, v)))) return rc;
   }
   std::memcpy(buffer, loc.c_str(), loc.size() + 1);
   return 0;

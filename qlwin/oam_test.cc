@@ -1,5 +1,9 @@
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "qlwin/layout/file_status.h"
 #include "qlwin/storage_test_fixture.h"
@@ -301,6 +305,46 @@ TEST_F(OamTest, CompletionOfANewDocumentIndexesWhatTheProgramWrote) {
   ASSERT_EQ(count, 1);
   EXPECT_EQ(hits[0], 3001u);
   EngFreeSearch(&hits);
+}
+
+// The place that path request 1 gave out waits for its file: until the
+// program has written it and completion 3 took it, the check does not count
+// the document's file as missing; once taken, a file that goes is missing.
+// The record belongs to the request's write group.
+TEST_F(OamTest, ANewDocumentsFileIsAwaitedUntilItsCompletion) {
+  AddCodes("REPORT", "N", "WP", "N");
+  AddDocument(3101, "REPORT", "awaited", nullptr);
+  AddDocument(3102, "REPORT", "never asked for", nullptr);
+  AddDocument(3103, "REPORT", "asked for, undone", nullptr);
+  ASSERT_EQ(EngCommit(), 0);
+  std::vector<std::string> problems;
+  auto report = [](void* ctx, const char* text) {
+    static_cast<std::vector<std::string>*>(ctx)->push_back(text);
+  };
+  auto check = [&]() {
+    problems.clear();
+    EXPECT_GE(EngCheckStorage(report, &problems), 0);
+    std::string all;
+    for (const std::string& t : problems) all += t.substr(0, t.find(':')) + "\n";
+    return all;
+  };
+  EXPECT_EQ(check(), "Document 3101\nDocument 3102\nDocument 3103\n");
+
+  char buf[140];
+  ASSERT_EQ(EngBeginBatch(), 0);
+  ASSERT_EQ(EngCallOam(kOamPathNew, 3103, 1, buf, "QLCrePro", 0), 0);
+  ASSERT_EQ(EngEndBatch(0), 0);  // its record goes with the undone writes
+  ASSERT_EQ(EngCallOam(kOamPathNew, 3101, 1, buf, "QLCrePro", 0), 0);
+  ASSERT_EQ(EngCommit(), 0);
+  EXPECT_EQ(check(), "Document 3102\nDocument 3103\n");
+
+  unsigned char p[layout::profile::kSize];
+  ASSERT_TRUE(ReadProfileRec(3101, p));
+  WriteFile(std::string(buf) + File(p), "written");
+  ASSERT_EQ(EngCallOam(kOamCompleteNew, 3101, 1, nullptr, "QLCrePro", 0), 0);
+  EXPECT_EQ(check(), "Document 3102\nDocument 3103\n");
+  ASSERT_EQ(unlink((Location(p) + File(p)).c_str()), 0);
+  EXPECT_EQ(check(), "Document 3101\nDocument 3102\nDocument 3103\n");
 }
 
 TEST_F(OamTest, InjectedFaultsAndUnknownOperations) {

@@ -16,6 +16,7 @@
 #include "qlwin/layout/profile.h"
 #include "qlwin/layout/version.h"
 #include "qlwin/qlwin.h"
+#include "qlwin/awaited_files.h"
 #include "qlwin/engine.h"
 #include "qlwin/oam_internal.h"
 #include "qlwin/storage_admin.h"
@@ -180,9 +181,10 @@ int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx) {
       return 0;
     }
     std::string path = JoinStoragePath(loc, file);
-    if (stat(path.c_str(), &st) != 0)
-      say("Document " + std::to_string(doc) + ": file " + Native(path) + " is missing");
     int current = layout::GetU16(p, pr::kVersionNumber);
+    // A file that a program has yet to write is not missing.
+    if (stat(path.c_str(), &st) != 0 && !FileAwaited(doc, current))
+      say("Document " + std::to_string(doc) + ": file " + Native(path) + " is missing");
     namespace vr = layout::version;
     for (int v = 1; v < current; ++v) {
       unsigned char key[vr::kSize] = {};
