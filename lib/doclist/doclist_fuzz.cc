@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "lib/doclist/doclist.h"
-#include "lib/engine/layout/profile.h"
+#include "qlwin/layout/profile.h"
 #include "lib/profile/test_dataset.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "lib/engine/layout/coding.h"
+#include "qlwin/layout/coding.h"
 
 namespace wplayout {
 
