@@ -193,7 +193,7 @@ int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx) {
       layout::PutU16(key, vr::kVersion, static_cast<uint16_t>(v));
       if (StoreGet(kTabVersion, 1, key, rec) != 0) continue;
       std::string vpath = JoinStoragePath(loc, layout::TextString(rec, vr::kFile));
-      if (stat(vpath.c_str(), &st) != 0)
+      if (stat(vpath.c_str(), &st) != 0 && !FileAwaited(doc, v))
         say("Document " + std::to_string(doc) + " version " + std::to_string(v) + ": file " +
             Native(vpath) + " is missing");
     }

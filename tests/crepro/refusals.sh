@@ -3,6 +3,7 @@
 # not Internal or cannot be read, /ret without /resp, invalid codes, missing
 # or malformed arguments, an unknown /ver document. Each refusal names its
 # reason, ends with its exit code, creates no profile and starts nothing.
+# And a given file the engine will not hand out (a link out of the storage).
 . "$QL_SOURCE_DIR/tests/lib.sh"
 . "$QL_SOURCE_DIR/tests/crepro/crepro_fixture.bash"
 
@@ -99,10 +100,27 @@ $USAGE" /type=memo /app=word /ver=999 100 1 record.sh
 refused "malformed /ver" 1 "Invalid document number (9x).
 $USAGE" /type=memo /app=word /ver=9x 100 1 record.sh
 
+# A given document whose stored file is a symbolic link out of the storage
+# is not handed to the program (the engine refuses the path: exit code 10);
+# the new document stays, awaiting its file.
+printf 'DocNumber,name,type,application,author\n500,Linked,MEMO,WORD,JSMITH\n' | admin load "$D" profiles -
+echo "not the dataset's" >"$T/outside.txt"
+ln -s "$T/outside.txt" "$D/storage/MEMO/0/00000500.001"
+rm -f "$T/args"
+crepro /type=memo /app=word 500 1 record.sh
+expect_rc "linked given file: exit code" 10
+expect_out "linked given file: transcript" "${CRE_BANNER}Error calling OAM to get path for doc 500 ver 1.
+  Error: (-1, -5) User may not directly access file
+"
+[ ! -e "$T/args" ] && ok "linked given file: nothing started" || fail "linked given file: nothing started" "$(cat "$T/args")"
+expect_text "linked given file: the new document stays" "501,MEMO" "$(columns "$D" DocNumber type | grep '^501,')"
+rm "$D/storage/MEMO/0/00000500.001"
+printf 'doc 500\n' >"$D/storage/MEMO/0/00000500.001"
+
 # An unknown /user does not open the dataset (exit code 8).
 run QLCrePro /data="$D" /user=nobody /type=memo /app=word 100 1 record.sh
 expect_rc "unknown user: exit code" 8
-expect_text "unknown user: no new profile" 3 "$(profile_count "$D")"
+expect_text "unknown user: no new profile" 5 "$(profile_count "$D")"
 expect_clean "dataset untouched" "$D"
 
 finish
