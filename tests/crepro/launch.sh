@@ -97,6 +97,25 @@ The program record.sh will not run.
 expect_text "too long: the new document stays" '202," of doc. 200 and doc. 200"' \
   "$(columns "$D" DocNumber name | grep '^202,')"
 expect_text "too long: the copies are gone" "" "$(ls -d "$T"/qlcrepro.* 2>/dev/null)"
+# The copy fails (the given document has no stored file): the run ends
+# before the program starts; the new document stays, awaiting its file.
+printf 'DocNumber,name,type,application,author\n300,Unstored,MEMO,WORD,JSMITH\n' | admin load "$D" profiles -
+rm -f "$T/args"
+crepro /type=memo /app=word 300 1 record.sh
+expect_rc "copy fails: exit code" 1
+# (the screen is 80 columns wide: the long lines are compared unwrapped)
+expect_text "copy fails: transcript" "$(printf '%s' "$CRE_BANNER
+New document number is 301.
+
+
+Running record.sh.
+
+Cannot open source file $L/00000300.001.  (-1, 2)
+Copying $L/00000300.001 to TMP/CP1 failed.  Program aborted.
+" | tr -d '\n')" "$(tr -d '\n' <"$T/out" | sed "s|$T/qlcrepro\.[^/]*/|TMP/|")"
+[ ! -e "$T/args" ] && ok "copy fails: nothing started" || fail "copy fails: nothing started" "$(cat "$T/args")"
+expect_text "copy fails: the copies are gone" "" "$(ls -d "$T"/qlcrepro.* 2>/dev/null)"
+printf 'doc 300\n' >"$L/00000300.001"  # its file comes after all
 admin set "$D" location_rule='{type}/{docnum/1000}'
 
 # A program that does not exist: the start fails and says why; the
@@ -105,13 +124,13 @@ rm -f "$T/args"
 crepro /type=memo /app=word 100 1 no-such-program
 expect_rc "missing program: exit code" 20
 expect_out "missing program: transcript" "$CRE_BANNER
-New document number is 203.
+New document number is 302.
 
 
 Running no-such-program.
 
 Cannot execute no-such-program.  Err=2
-Error calling OAM 3 for doc 203 ver 1.
+Error calling OAM 3 for doc 302 ver 1.
   Error: (-1, -108) File does not exist
 "
 # A program that fails says so; what it wrote is completed (exit code 0).
@@ -124,7 +143,7 @@ chmod +x "$T/bin/fails"
 crepro /type=memo /app=word 100 1 fails
 expect_rc "failing program: exit code" 0
 expect_grep "failing program: said" "fails ended with exit code 3." "$T/out"
-expect_text "failing program: its file" "partial" "$(cat "$S/MEMO/0/00000204.001")"
+expect_text "failing program: its file" "partial" "$(cat "$S/MEMO/0/00000303.001")"
 
 # /DEBUG: the arguments, the title, the paths, the handles and the words.
 REC_NEW=2 crepro /type=memo /app=word /debug /name=Dbg 100 1 record.sh x
@@ -144,7 +163,7 @@ Paths for docs. 1 (and 2 if given) are done.
 Doc.1: $S/MEMO/0/00000100.001
 Doc.2:
 
-New document number is 205.
+New document number is 304.
 HANDLES
 
 
@@ -156,21 +175,23 @@ argc:  4    start_extra_arg:  3
 argvv....
 cur_arg:  0    str:  record.sh
 cur_arg:  1    str:  $S/MEMO/0/00000100.001
-cur_arg:  2    str:  $S/MEMO/0/00000205.001
+cur_arg:  2    str:  $S/MEMO/0/00000304.001
 cur_arg:  3    str:  x
 command: record.sh    cp: record.sh
 
 " "$T/out.debug"
 
 expect_text "nothing stray in the current directory" "CP1" "$(ls "$T/cwd")"
-# Document 203 never got its file; every other document has its own.
+# Documents 301 and 302 never got their file; every other has its own.
 expect_text "stored files" "MEMO/0/00000100.001
 MEMO/0/00000101.001
 MEMO/0/00000102.001
 MEMO/0/00000103.001
-MEMO/0/00000204.001
-MEMO/0/00000205.001
+MEMO/0/00000303.001
+MEMO/0/00000304.001
 MEMO/$LONG/0/00000200.001
-MEMO/$LONG/0/00000201.001" "$(cd "$S" && find . -type f | sed 's|^\./||' | sort)"
+MEMO/$LONG/0/00000201.001
+MEMO/$LONG/0/00000300.001" "$(cd "$S" && find . -type f | sed 's|^\./||' | sort)"
+expect_clean "dataset and files agree" "$D"
 
 finish
