@@ -13,7 +13,7 @@
 #include "crepro/cre_launch.h"
 #include "crepro/cre_program.h"
 #include "crepro/file_copy.h"
-#include "lib/console/console_test_support.h"
+#include "lib/testing/scratch.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ std::string Read(const std::string& path) {
 }
 
 TEST(CreFileCopy, CopiesAnewAndFollowsNoLink) {
-  qltest::TempDir dir;
+  qltest::ScratchDir dir;
   std::string src = dir.path() + "/src", dst = dir.path() + "/CP1";
   std::string big(100000, 'x');
   for (std::size_t i = 0; i < big.size(); i += 97) big[i] = static_cast<char>(i);

@@ -248,10 +248,26 @@ int AddNewVer(DocNumber target, const char* user, const char* title, Stream* log
   return WriteNewVersion(asRead, user, title, maximum, log);
 }
 
+namespace {
+
+bool g_inTransaction = false;
+
+// Every failure inside the transaction ends the run (so does a signal): the
+// transaction is rolled back first, as the program's decision, before the
+// exit step closes the dataset.
+void RollBackOnExit(void*) {
+  if (!g_inTransaction) return;
+  g_inTransaction = false;
+  RollBackBatch();
+}
+
+}  // namespace
+
 void StoreNewDocument(CreRun& run) {
   const bool version = g_cre.ver[0] != '\0';
-  // A run that ends inside the transaction (every failure below does) has
-  // it rolled back when the dataset closes.
+  static bool registered = false;
+  if (!registered) AddExitHandler(RollBackOnExit, nullptr);
+  registered = true;
   if (int rc = EngBeginBatch()) {
     if (version)
       PrintMsg("\nUnable to add another version to document %s.\n", g_cre.ver);
@@ -260,13 +276,16 @@ void StoreNewDocument(CreRun& run) {
     ReportEngError(rc, StdOut);
     ExitProgram(version ? kExitCreRefused : kExitUsage);
   }
+  g_inTransaction = true;
   if (version)
     AddVersionToTarget(run);
   else
     MakeNewPro(run);
   GetDocPath(run, kSlotNew, ProfileDocNumber(run.result), CurrentVersion(run.result),
              ProfileText(run.result, lp::kFile), kOamAskNew);
-  if (int rc = EngEndBatch(1)) {
+  int rc = EngEndBatch(1);
+  if (rc == kEngOk) g_inTransaction = false;  // a failed one is rolled back at the exit
+  if (rc != kEngOk) {
     DocNumber doc = ProfileDocNumber(run.result);
     if (version) {
       LogMsg(StdOut, "Unable to update profile record (%lu).", static_cast<unsigned long>(doc));

@@ -60,6 +60,16 @@ int ReplaceLocation(ProfileRecord* profile) {
            static_cast<long>(ProfileDocNumber(*profile)), static_cast<int>(lp::kLocation.width - 1));
     return kFailed;
   }
+  // A Location edited to a place outside the storage (or to a relative one)
+  // would let the document's files be read from anywhere: refused.
+  if (!OamLocationInStorage(ProfileDocNumber(*profile),
+                            layout::GetU16(profile->bytes, lp::kVersionNumber), edited.c_str())) {
+    LogMsg(g_program.err,
+           "Location of document %ld not changed: the new Location %s is outside the dataset's "
+           "storage.",
+           static_cast<long>(ProfileDocNumber(*profile)), NativeCopy(edited.c_str()).c_str());
+    return kFailed;
+  }
   PutFieldText(location, lp::kLocation.width, edited.c_str());
   if (WriteProfile(asRead, *profile) != kDone) return kFailed;
   Stream* log = g_program.success;
@@ -85,9 +95,19 @@ int RebuildPath(ProfileRecord* profile) {
   const char* location = ProfileText(*profile, lp::kLocation);
   const char* file = ProfileText(*profile, lp::kFile);
   int version = layout::GetU16(profile->bytes, lp::kVersionNumber);
-  if (OamFileInfo(doc, version, location, file, nullptr, err) != kDone) {
+  const bool there = OamFileInfo(doc, version, location, file, nullptr, err) == kDone;
+  // A file at the rebuilt place while the old one is still in its place is
+  // most often this program's own copy from a run that was cut short: UpdPro
+  // takes it when it has the old file's bytes (and moves the older
+  // versions), and refuses a different file. Only a file moved there by
+  // hand, with nothing left at the old place, gets just the profile written.
+  const bool oldThere =
+      there && OamFileInfo(doc, version, ProfileText(asRead, lp::kLocation),
+                           ProfileText(asRead, lp::kFile), nullptr, nullptr) == kDone;
+  if (!there || oldThere) {
     if (g_program.debug)
-      PrintMsg("\n File %s%s did not Exists, calling UpdPro() (move files)\n",
+      PrintMsg(there ? "\n File %s%s Exists, the old one too, calling UpdPro() (move files)\n"
+                     : "\n File %s%s did not Exists, calling UpdPro() (move files)\n",
                NativeCopy(location).c_str(), NativeCopy(file).c_str());
     int options = g_program.stat ? kUpdProShowMoves : 0;
     if (UpdPro(asRead, *profile, options, err) != kDone) {

@@ -9,9 +9,10 @@
 
 #include "lib/doclist/doclist.h"
 #include "lib/engine/dataset.h"
-#include "qlwin/qlwin.h"
 #include "print/prn_run.h"
 #include "print/summary.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/string_numbers.h"
 
 PrnRunState g_run;
 
@@ -59,8 +60,8 @@ int PrnRunList(int count, char** list) {
   }
 
   std::memcpy(g_run.control, ReadControl(), sizeof g_run.control);
-  GetStr(3630, 0, g_run.yes, sizeof g_run.yes, "Y", g_run.err);
-  GetStr(3631, 0, g_run.no, sizeof g_run.no, "N", g_run.err);
+  GetStr(kStrYes, 0, g_run.yes, sizeof g_run.yes, "Y", g_run.err);
+  GetStr(kStrNo, 0, g_run.no, sizeof g_run.no, "N", g_run.err);
 
   if (g_prn.summary()) PrnSumHead(g_run.control, g_run.out, g_run.err);
 

@@ -56,9 +56,9 @@ bool ShouldIndex(const void* profile) {
                      profile, pr::kApplication);
 }
 
-int SyncFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+int SyncFile(const StorageRoot& root, const std::string& path) {
+  int fd = -1;
+  if (int rc = root.OpenStoredFile(path, &fd)) return rc;
   int rc = fsync(fd) == 0 ? 0 : errno;
   close(fd);
   return rc;
@@ -81,11 +81,16 @@ int OamComplete(int operation, uint32_t doc, int version) {
     return IndexInOwnOperation(doc);
   }
   std::string path = JoinStoragePath(loc, file);
+  int rc = 0;
+  const StorageRoot* root = StorageSessionRoot(&rc);
+  if (!root) return OamResult(rc);
   struct stat st;
-  if (file.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+  if (!file.empty() && (rc = root->StatStored(path, false, &st)) == kStorageOutsideRoot)
+    return OamResult(rc);
+  if (file.empty() || rc != 0 || !S_ISREG(st.st_mode))
     return StoreFail(kEngFileMissing, "the program wrote no file " + path);
   if (StorageDurableFiles()) {
-    if (int rc = SyncFile(path)) return OamResult(rc);
+    if ((rc = SyncFile(*root, path))) return OamResult(rc);
   }
   int v = version != 0 ? version : layout::GetU16(profile, pr::kVersionNumber);
   if (int rc = StoreWriteBegin()) return rc;

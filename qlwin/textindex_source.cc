@@ -32,8 +32,9 @@ void ProfileTextColumns(const void* p, TextColumns* cols) {
 }
 
 std::string PlainFileText(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+  int fd = -1, rc = 0;
+  const StorageRoot* root = StorageSessionRoot(&rc);
+  if (!root || root->OpenStoredFile(path, &fd) != 0) return {};
   std::string data;
   char buf[65536];
   while (data.size() < kIndexedFileLimit) {

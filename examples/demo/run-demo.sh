@@ -82,8 +82,8 @@ if [ -x "$BIN/QLChgPro" ]; then
 fi
 if [ -x "$BIN/QLCrePro" ]; then
   echo
-  echo "== QLCrePro 1001 1 1002 2 merge.sh /type=MEMO /app=EDITOR \"/name=Merged\" (a new document for the program's result)"
-  "$BIN/QLCrePro" 1001 1 1002 2 "$HERE/merge.sh" /type=MEMO /app=EDITOR /name=Merged \
+  echo "== QLCrePro 1002 2 merge.sh /type=MEMO /app=EDITOR /name=Excerpt (a new document for the program's result)"
+  "$BIN/QLCrePro" 1002 2 "$HERE/merge.sh" /type=MEMO /app=EDITOR /name=Excerpt \
     /user=ABAKER "/data=$D" "/resp=$D/crepro.rsp" </dev/null >"$D/crepro.log" 2>&1 \
     || { cat "$D/crepro.log"; exit 1; }
   cat "$D/crepro.log"

@@ -101,6 +101,10 @@ std::string Utf8ToCp1252(std::string_view in) {
         }
         cp = (cp << 6) | (cc & 0x3F);
       }
+      // An overlong form (C0 AF for "/") is a broken sequence, never the
+      // character it spells: it would slip past checks made on the text.
+      static const unsigned long kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+      if (ok && cp < kLeast[len]) ok = false;
     } else if (len > 1) {
       // Truncated sequence at the end: consume what is there.
       len = in.size() - i;

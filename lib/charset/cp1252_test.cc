@@ -34,6 +34,7 @@ TEST(Cp1252, BrokenOrForeignUtf8BecomesQuestionMarks) {
       {"a\x80z", "a?z"},                 // stray continuation byte
       {"a\xC3", "a?"},                   // cut sequence at the end
       {"\xC3(", "?("},                   // lead byte without continuation
+      {"\xC0\xAF \xE0\x80\xAF \xC0\x80", "? ? ?"},  // overlong forms of "/" and NUL
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToCp1252(c.in), c.out) << c.in;
 }

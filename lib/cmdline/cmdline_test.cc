@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "lib/console/console_test_support.h"
+#include "lib/testing/death_tests.h"
+#include "lib/testing/scratch.h"
 
 namespace {
 
 const bool kPlain = [] { return setenv("QL_CONSOLE", "plain", 1) == 0; }();
 
-using qltest::TempDir;
+using qltest::ScratchDir;
 
 std::vector<std::string> g_calls;
 void Record(const char* value) { g_calls.push_back(value); }
@@ -111,7 +112,7 @@ TEST(ParseSwitches, RuleBitsAndBuffers) {
 }
 
 TEST(ParseSwitches, AbsolutePathIsPositionalWhenItsDirectoryExists) {
-  TempDir dir;
+  ScratchDir dir;
   std::string file = dir / "list.txt";   // need not exist itself
   std::string deeper = dir / "sub/x";    // directory part missing
   Table t;
@@ -216,21 +217,21 @@ std::vector<std::string> Expand(std::vector<std::string> args) {
 }
 
 TEST(ExpandArgs, ResponseFileWordsTakeThePlaceOfTheArgument) {
-  TempDir dir;
+  ScratchDir dir;
   std::ofstream(dir / "args.rsp") << "12-15\n  /stat\t^nested.rsp\r\n";
   EXPECT_EQ(Expand({"a", "^" + dir / "args.rsp", "b"}),
             (std::vector<std::string>{"a", "12-15", "/stat", "^nested.rsp", "b"}));
 }
 
 TEST(ExpandArgs, WordOf139BytesIsTakenWhole) {
-  TempDir dir;
+  ScratchDir dir;
   std::string word = std::string(137, 'w') + "\xc3\xa9";  // ends at byte 139
   std::ofstream(dir / "w.rsp") << word << " next";
   EXPECT_EQ(Expand({"^" + dir / "w.rsp"}), (std::vector<std::string>{word, "next"}));
 }
 
 TEST(ExpandArgsDeath, LimitsAndMissingFile) {
-  TempDir dir;
+  ScratchDir dir;
   {
     std::ofstream f(dir / "many.rsp");
     for (int i = 0; i < 97; ++i) f << "w ";
@@ -267,7 +268,7 @@ TEST(ExpandArgsDeath, LimitsAndMissingFile) {
               "Arguments too large");
   // The child makes its own scratch directory: only the name's end is known.
   EXPECT_EXIT(run({"^" + dir / "x.rsp"}), ::testing::ExitedWithCode(kExitNoFile),
-              "^Cannot open the response file: /tmp/ql-test-[^/]+/x.rsp\n$");
+              "^Cannot open the response file: /tmp/qlt-[^/]+/x.rsp\n$");
 }
 
 void RunWithOnePositional() {
@@ -287,7 +288,7 @@ int g_run_count = -1;
 std::string g_init_path;
 
 TEST(ProcessArgs, RequiredSwitchFromResponseFileCountsAndRunGetsPositionals) {
-  TempDir dir;
+  ScratchDir dir;
   std::ofstream(dir / "r.rsp") << "/user=abc 7";
   char user[20] = "";
   SwitchDef table[] = {{"user", user, sizeof user, nullptr, nullptr, SW_VALUE | SW_REQUIRED | SW_UPPER},

@@ -3,8 +3,10 @@
 // InsPro's order keeps the dataset whole: the file is copied into storage
 // before the profile is inserted, and the copy is deleted again when the
 // insert fails, so no profile ever points at a missing file and no stored
-// file is left without its profile. The original is deleted only after the
-// insert succeeded.
+// file is left without its profile. The original is deleted only once the
+// insert is committed (the OAM, or RemoveLocalFileAfterCommit for a local
+// original, waits for the engine's commit), so a crash or a failed commit
+// never takes both the new profile and the original.
 #include "lib/docfiles/ins_pro.h"
 
 #include <cstdio>
@@ -192,7 +194,7 @@ int InsPro(ProfileRecord& profile, const char* source, const char* comment, unsi
         char native[kPathSize * 3];
         std::snprintf(native, sizeof native, "%s", source);
         ConvertText(kToNative, native, sizeof native);
-        RemoveFile(native);
+        RemoveLocalFileAfterCommit(native);
       }
     }
     UpdIndex(profile, kUpdIndexNew, err);

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -64,6 +65,7 @@ int OamCopy(DocNumber doc, uint16_t version, const char* srcLoc, const char* src
   const bool both = req.direction == kCopyBothPaths;
   int rc = EngCallOam(operation, doc, version, &req, nullptr, both ? 1 : 0);
   if (rc == kEngOk) return kDone;
+  if (rc == EEXIST) return kOamCopyTaken;
   // NativeCopy leaves the engine's detail code for ReportEngError.
   const NativeText srcLocation = NativeCopy(Text(req.srcLocation));
   const NativeText srcName = NativeCopy(Text(req.srcFile));
@@ -107,6 +109,14 @@ int OamFileInfo(DocNumber doc, uint16_t version, const char* loc, const char* fi
   LogMsg(err, "Error Getting File information using OAM.");
   ReportEngError(rc, err);
   return kWarning;
+}
+
+bool OamLocationInStorage(DocNumber doc, uint16_t version, const char* loc) {
+  if (loc == nullptr || loc[0] != '/') return false;
+  FileStatusBlock block{};
+  block.location = loc;
+  int rc = EngCallOam(kOamDirInfo, doc, version, &block, nullptr, 1);
+  return !(rc == kEngError && EngGetLastError() == kEngNoAccess);
 }
 
 int OamMakeDir(DocNumber doc, uint16_t version, const char* loc, Stream* err) {

@@ -22,8 +22,12 @@
 #include <vector>
 
 #include "lib/doclist/doclist.h"
+#include "lib/testing/dataset.h"
+#include "lib/testing/scratch.h"
+#include "lib/testing/streams.h"
+#include "qlwin/layout/control.h"
 #include "qlwin/layout/profile.h"
-#include "lib/profile/test_dataset.h"
+#include "qlwin/qlwin.h"
 
 namespace {
 
@@ -37,9 +41,9 @@ void Check(bool ok, const char* what, const std::string& item) {
 }
 
 struct Dataset {
-  proftest::ScratchDir dir;
-  std::unique_ptr<proftest::OpenTestDataset> ds;
-  std::unique_ptr<proftest::CapturedStream> err;
+  qltest::ScratchDir dir;
+  std::unique_ptr<qltest::OpenTestDataset> ds;
+  std::unique_ptr<qltest::CapturedStream> err;
   std::set<DocNumber> docs;
   std::map<DocNumber, DocNumber> compound;  // document -> its compound number
   std::vector<DocNumber> workList = {5, 0, 77777, 203, 4294967295u};
@@ -51,16 +55,16 @@ struct Dataset {
     SetProfileDocNumber(p, doc);
     layout::PutText(p.bytes, lp::kName, name);
     layout::PutU32(p.bytes, lp::kCompoundNumber, comp);
-    proftest::Insert(kTabProfile, p.bytes);
+    qltest::Insert(kTabProfile, p.bytes);
     docs.insert(doc);
     compound[doc] = comp;
   }
 
   Dataset() {
     unsigned char control[layout::control::kSize];
-    proftest::MakeControl(control, {});
-    ds = std::make_unique<proftest::OpenTestDataset>(dir, control);
-    err = std::make_unique<proftest::CapturedStream>(dir / "err");
+    qltest::MakeControl(control, {});
+    ds = std::make_unique<qltest::OpenTestDataset>(dir, control);
+    err = std::make_unique<qltest::CapturedStream>(dir / "err");
     const char* names[] = {"smith and jones", "smith", "jones", "jones meets smith", "other"};
     for (DocNumber d = 1; d <= 40; ++d) Add(d, d <= 5 ? names[d - 1] : "");
     for (DocNumber d = 100; d <= 140; d += 2) Add(d);
@@ -71,7 +75,7 @@ struct Dataset {
       if (EngIndexText(1, d) != 0) std::abort();
       indexed.insert(d);
     }
-    proftest::AddUser("JONES", {5, 0, 77777, 203, 4294967295u});
+    qltest::AddUser("JONES", {5, 0, 77777, 203, 4294967295u});
     EngCommit();
     numberFile = dir / "n.txt";
     missingFile = dir / "missing.txt";
@@ -222,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Kind(line) == DocListItemKind::File && line != "@F") line = "missing";
     items.push_back(line);
   }
-  proftest::WriteFile(g_ds->numberFile, fileText);
+  qltest::WriteFile(g_ds->numberFile, fileText);
 
   std::vector<std::string> given;  // as the routine sees them (@F named)
   for (const std::string& item : items) {

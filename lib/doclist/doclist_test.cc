@@ -8,14 +8,26 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <filesystem>
+#include <cstring>
+#include <cstdio>
 
-#include "lib/profile/test_dataset.h"
+#include "lib/testing/dataset.h"
+#include "lib/testing/scratch.h"
+#include "lib/testing/streams.h"
+#include "lib/console/console.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 
 namespace lp = layout::profile;
-using proftest::CapturedStream;
-using proftest::ScratchDir;
+using qltest::CapturedStream;
+using qltest::ScratchDir;
 
 struct ClassifyCase {
   const char* item;
@@ -68,7 +80,7 @@ void AddProfile(DocNumber doc, const char* name = "", DocNumber compound = 0,
   layout::PutU32(p.bytes, lp::kCompoundNumber, compound);
   layout::PutText(p.bytes, lp::kStatus, status);
   layout::PutText(p.bytes, lp::kInUse, inUse);
-  proftest::Insert(kTabProfile, p.bytes);
+  qltest::Insert(kTabProfile, p.bytes);
 }
 
 // The dataset: 250 profiles 2, 4, ... 500; compound 900 = 1001, 1002, 1004
@@ -78,8 +90,8 @@ class DocListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     unsigned char control[layout::control::kSize];
-    proftest::MakeControl(control, {});
-    ds_ = std::make_unique<proftest::OpenTestDataset>(dir_, control);
+    qltest::MakeControl(control, {});
+    ds_ = std::make_unique<qltest::OpenTestDataset>(dir_, control);
     for (DocNumber d = 2; d <= 500; d += 2) AddProfile(d, "numbered");
     AddProfile(1001, "part one", 900);
     AddProfile(1002, "part two", 900);
@@ -95,7 +107,7 @@ class DocListTest : public ::testing::Test {
     AddProfile(5004, "in use", 0, "I", "Y");
     AddProfile(5005, "checked out", 0, "I", "C");
     AddProfile(5006, "no letters");
-    proftest::AddUser("JONES", {500, 0, 9999, 4, 2});
+    qltest::AddUser("JONES", {500, 0, 9999, 4, 2});
   }
 
   int Expand(std::vector<const char*> items, Calls& calls, const char* user = "JONES") {
@@ -104,7 +116,7 @@ class DocListTest : public ::testing::Test {
   }
 
   ScratchDir dir_;
-  std::unique_ptr<proftest::OpenTestDataset> ds_;
+  std::unique_ptr<qltest::OpenTestDataset> ds_;
   CapturedStream err_{dir_ / "err"};
 };
 
@@ -218,7 +230,7 @@ TEST_F(DocListTest, ARangeStopsWithinABatchAndEndsTheWalk) {
 
 TEST_F(DocListTest, FilesOfDocumentNumbers) {
   std::string list = dir_ / "list.txt";
-  proftest::WriteFile(list, "Doc 12 page 3\n\n  0099\n1" + std::string(300, ' ') + "77\n" +
+  qltest::WriteFile(list, "Doc 12 page 3\n\n  0099\n1" + std::string(300, ' ') + "77\n" +
                                std::string(254, ' ') + "65\n" + std::string(300, '\0') +
                                "3\n4294967296\n8");
   Calls calls;
@@ -353,7 +365,7 @@ TEST_F(DocListTest, AllRefusedGivesNoDocuments) {
 
 TEST_F(DocListTest, UnreadableDocumentsAreReportedAndSkipped) {
   std::string list = dir_ / "list.txt";
-  proftest::WriteFile(list, "4\n\n6\n");
+  qltest::WriteFile(list, "4\n\n6\n");
   const char* items[] = {list.c_str(), "7", nullptr};
   Profiles seen;
   seen.result = 0;

@@ -27,6 +27,13 @@ struct Walk {
   }
 };
 
+// A read that found nothing more: no record with the key, or past the last.
+bool NothingMore(int rc) {
+  if (rc != kEngError) return false;
+  int detail = EngGetLastError();
+  return detail == kEngNotFound || detail == kEngNoNext || detail == kEngEndOfFile;
+}
+
 // An item that names no document: reported, and the walk goes on.
 int InvalidNumber(Walk& walk, const char* text) {
   FilePrintf(walk.err, "Invalid Document Number. %s\n", text);
@@ -58,15 +65,23 @@ int ExpandRange(Walk& walk, const char* item) {
     ProfileRecord record{};
     SetProfileDocNumber(record, first);
     int read = EngGetEqual(kTabProfile, 1, record.bytes);
-    if (read != 0) read = EngGetGreater(kTabProfile, record.bytes);
+    if (read != 0 && NothingMore(read)) read = EngGetGreater(kTabProfile, record.bytes);
     int count = 0;
     while (read == 0 && ProfileDocNumber(record) <= last && count < kRangeBatch) {
       batch[count++] = ProfileDocNumber(record);
       read = EngGetNext(kTabProfile, 1, record.bytes);
     }
-    more = read == 0 && ProfileDocNumber(record) <= last && count > 0;
+    // A read that failed (a damaged dataset) is no end of the range: the
+    // documents read so far are handled, then the walk stops, reported.
+    bool failed = read != 0 && !NothingMore(read);
+    if (failed) {
+      FilePrintf(walk.err, "Error reading the profiles of range %s\n", item);
+      ReportEngError(read, walk.err);
+    }
+    more = !failed && read == 0 && ProfileDocNumber(record) <= last && count > 0;
     if (more) first = ProfileDocNumber(record);
     for (int i = 0; i < count && rc == 0; ++i) rc = walk.Call(batch[i]);
+    if (failed && rc == 0) rc = kFailed;
   }
   return rc;
 }

@@ -8,6 +8,7 @@
 
 #include "lib/console/console.h"
 #include "lib/engine/held_logs.h"
+#include "lib/engine/lost_work.h"
 #include "qlwin/layout/profile.h"
 #include "qlwin/layout/screen.h"
 #include "qlwin/layout/user.h"
@@ -20,18 +21,27 @@ unsigned char* g_control = nullptr;
 bool g_wired = false;
 
 // The console is about to block for the user: whatever was written must be
-// in the dataset (and its log lines on disk) before the user is asked.
-void CommitBeforeWait(void*) { CommitAndReleaseLogs(); }
+// in the dataset (and its log lines on disk) before the user is asked. Work
+// that could not be kept ends the run here, before anyone is asked anything.
+void CommitBeforeWait(void*) {
+  CommitAndReleaseLogs();
+  StopIfWorkLost(StdErr);
+}
 
 // The last exit handler (registered before the program's own): commits what
-// the program's handlers left and writes out what logs are still held.
-void CommitAtExit(void*) { CommitAndReleaseLogs(); }
+// the program's handlers left and writes out what logs are still held; a
+// run that lost work (also at its final commit or close) ends with exit code 7.
+void CommitAtExit(void*) {
+  CommitAndReleaseLogs();
+  ExitIfWorkLost();
+}
 
 void WireGroupCommit() {
   if (g_wired) return;
   g_wired = true;
   SetWaitHook(CommitBeforeWait, nullptr);
   AddExitHandler(CommitAtExit, nullptr);
+  InstallEngineHooks();
 }
 
 }  // namespace
@@ -82,15 +92,26 @@ int CloseDataset(bool* open_indicator, int how, Stream* stream) {
   if (rc == 0) return kDone;
   LogMsg(stream, "Error closing the dataset.");
   ReportEngError(rc, stream);
+  NoteCloseFailureReported();
   if (how == kHowFatal) ExitProgram(kExitDatasetClose);
   return kFailed;
 }
 
 int EndDataset(bool* open_indicator) {
+  bool failed = false;
   if (open_indicator != nullptr && *open_indicator) {
-    CloseDataset(open_indicator, kHowReport, StdErr);
+    failed = CloseDataset(open_indicator, kHowReport, StdErr) != kDone;
   }
-  return EngShutdown(2);
+  int rc = EngShutdown(2);
+  if (rc != 0) {
+    LogMsg(StdErr, "Error closing the dataset.");
+    ReportEngError(rc, StdErr);
+    NoteCloseFailureReported();
+    failed = true;
+  }
+  // The remaining exit handlers still run; the run's code is 7.
+  if (failed) ExitProgram(kExitDatasetClose);
+  return rc;
 }
 
 const unsigned char* ReadControl() {
@@ -111,6 +132,7 @@ const unsigned char* ReadControl() {
 }
 
 int ReadProfile(uint32_t number, void* profile, Stream* stream) {
+  StopIfWorkLost(stream);
   std::memset(profile, 0, layout::profile::kSize);
   layout::PutU32(profile, layout::profile::kDocNumber, number);
   int rc = EngGetEqual(kTabProfile, 1, profile);

@@ -4,23 +4,37 @@
 
 #include <cstring>
 #include <string>
+#include <filesystem>
+#include <cstdio>
 
-#include "lib/engine/connection_test_support.h"
+#include "lib/testing/child.h"
+#include "lib/testing/dataset.h"
+#include "lib/testing/scratch.h"
+#include "lib/testing/streams.h"
 #include "lib/engine/dataset.h"
+#include "lib/engine/held_logs.h"
+#include "lib/engine/lost_work.h"
+#include "lib/console/console.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 
-using conntest::RunChild;
-using conntest::ScratchDir;
+using qltest::RunChild;
+using qltest::ScratchDir;
 namespace fs = std::filesystem;
 
 class DatasetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    conntest::MakeDataset(dir_);
+    qltest::MakeDataset(dir_);
     ds_ = dir_ / "ds";
     strings_ = dir_ / "QUILLON.CTX";
-    out_ = conntest::OpenTextStream(dir_ / "messages.txt");
+    out_ = qltest::OpenTextStream(dir_ / "messages.txt");
   }
   void TearDown() override {
     if (open_) CloseDataset(&open_, kHowReport, nullptr);
@@ -28,7 +42,7 @@ class DatasetTest : public ::testing::Test {
   }
   void Open() { ASSERT_EQ(OpenDataset(ds_.c_str(), &open_, strings_.c_str(), nullptr, nullptr,
                                       kHowReport, out_), 0); }
-  std::string Messages() { return conntest::StreamText(out_); }
+  std::string Messages() { return qltest::StreamText(out_); }
 
   ScratchDir dir_;
   std::string ds_, strings_;
@@ -96,6 +110,34 @@ TEST_F(DatasetTest, CloseFailureReportsAndWithHow3EndsTheRunWithCode7) {
   });
   EXPECT_EQ(r.code, 7);
   EXPECT_TRUE(r.Has("Error closing the dataset.")) << r.output;
+}
+
+// A batch the program rolls back on purpose loses no work (no exit code 7);
+// a batch still open when the run ends is work the run did not keep.
+TEST_F(DatasetTest, ABatchRolledBackOnPurposeIsNoLostWork) {
+  // In children: lost work is remembered for the rest of a process.
+  auto batch = [this](bool onPurpose) {
+    return RunChild([this, onPurpose] {
+      bool open = false;
+      ASSERT_EQ(OpenDataset(ds_.c_str(), &open, strings_.c_str(), nullptr, nullptr, kHowReport,
+                            StdErr), 0);
+      InstallEngineHooks();
+      unsigned char p[layout::profile::kSize] = {};
+      layout::PutU32(p, layout::profile::kDocNumber, 901);
+      ASSERT_EQ(EngBeginBatch(), 0);
+      ASSERT_EQ(EngInsert(kTabProfile, p), 0);
+      ASSERT_EQ(onPurpose ? RollBackBatch() : EngEndBatch(0), 0);
+      unsigned char read[layout::profile::kSize] = {};
+      layout::PutU32(read, layout::profile::kDocNumber, 901);
+      if (EngGetEqual(kTabProfile, 1, read) == 0) PrintMsg("the batch was kept\n");
+      ExitProgram(WorkLost() ? 7 : 0);
+    });
+  };
+  auto asked = batch(true);
+  EXPECT_EQ(asked.code, 0) << asked.output;
+  EXPECT_FALSE(asked.Has("the batch was kept")) << asked.output;
+  auto undone = batch(false);
+  EXPECT_EQ(undone.code, 7) << undone.output;
 }
 
 TEST_F(DatasetTest, EndDatasetClosesOnlyAnOpenDataset) {
@@ -176,8 +218,8 @@ TEST_F(DatasetTest, FindUserScreenFailures) {
 }
 
 TEST_F(DatasetTest, ConnectDatasetFindsPathAndStringsBesideTheProgram) {
-  conntest::WriteFile(dir_ / "bin/datapath", ds_ + "\n");
-  conntest::WriteFile(dir_ / "bin/QUILLON.CTX", conntest::kTestStrings);
+  qltest::WriteFile(dir_ / "bin/datapath", ds_ + "\n");
+  qltest::WriteFile(dir_ / "bin/QUILLON.CTX", qltest::kTestStrings);
   std::string program = dir_ / "bin/QLChgPro";
   char data[kDatasetPathSize] = "";
   char strs[kDatasetPathSize] = "";

@@ -88,7 +88,7 @@ int CheckEnvironmentName(char* name, Stream* err) {
   EngNormalizeKey(name);
   for (int number : kEnvironmentStrings) {
     char s[kStrMax];
-    GetStr(number, 0, s, sizeof s, nullptr, nullptr);
+    GetStr(number, kStrDefault, s, sizeof s, nullptr, nullptr);
     // A string the file does not have names no environment.
     if (s[0] != '\0' && std::strcmp(s, name) == 0) return kCheckValid;
   }

@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "lib/console/console_test_support.h"
+#include "lib/testing/death_tests.h"
+#include "lib/testing/scratch.h"
 #include "lib/wpsumm/fixture/wp_fixture.h"
 #include "lib/wpsumm/wpsumm.h"
 
@@ -82,7 +83,7 @@ std::string RandomText(std::mt19937& rng, std::size_t max) {
 
 TEST(Wpd2rawTest, AgreesWithOurReaderOnEveryFieldOfGenerated60Files) {
   ASSERT_TRUE(HaveWpd2raw()) << "wpd2raw is missing: apt-get install libwpd-tools";
-  qltest::TempDir dir;
+  qltest::ScratchDir dir;
   std::mt19937 rng(1994);
   std::vector<Values> sets = {SampleValues(), Values{}, Values{"  Padded name  ", "T", "", "", "",
                                                              "", "", "k"}};
@@ -105,7 +106,7 @@ TEST(Wpd2rawTest, AgreesWithOurReaderOnEveryFieldOfGenerated60Files) {
 
 TEST(Wpd2rawTest, ReadsOurGenerated51FilesAsWellFormedDocuments) {
   ASSERT_TRUE(HaveWpd2raw()) << "wpd2raw is missing: apt-get install libwpd-tools";
-  qltest::TempDir dir;
+  qltest::ScratchDir dir;
   for (int before : {0, 1, 3, 4, 9}) {
     std::string path = dir / ("doc" + std::to_string(before) + ".wpd");
     ASSERT_TRUE(WriteFile(path, Write51({.values = SampleValues(), .packetsBefore = before}).bytes));

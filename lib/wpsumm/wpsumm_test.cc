@@ -13,7 +13,8 @@
 #include <sstream>
 #include <string>
 
-#include "lib/console/console_test_support.h"
+#include "lib/testing/death_tests.h"
+#include "lib/testing/scratch.h"
 #include "lib/wpsumm/fixture/wp_fixture.h"
 #include "lib/wpsumm/wp_layout.h"
 
@@ -57,7 +58,7 @@ class WPSummTest : public ::testing::Test {
     return reasons + kUnable + Path(name) + ".\n";
   }
 
-  qltest::TempDir dir_;
+  qltest::ScratchDir dir_;
 };
 
 void ExpectValues(const WPSumm& s, const Values& v) {

@@ -84,6 +84,7 @@ close before the run|EngCloseDataset:1:-1:-107||7|nofile
 reopen|EngOpenDataset:2:-1:-7||8|file
 completion of the new|EngCallOam.3:1:-1:-107||20|file
 completion of the given|EngCallOam.5:1:-1:-107||20|done
+final close|EngCloseDataset:2:-1:-107||7|done
 ver: target|EngGetEqual:5:-1:-107|ver|1|none
 ver: control record|EngReadControl:1:-1:-11|ver|10|none
 ver: target again|EngGetEqual:6:-1:-107|ver|10|none
