@@ -4,7 +4,8 @@
 # its case kept; further arguments after //; a ".BAT" name through /bin/sh,
 # or through $COMSPEC /c; the short copy CP1 for a long line, made in a
 # private directory (never the current one) and removed at the end; a line
-# still too long; a program that does not exist, or one that fails; /DEBUG.
+# still too long; a program that does not exist, or one that fails; a
+# SIGTERM while the program runs; /DEBUG.
 . "$QL_SOURCE_DIR/tests/lib.sh"
 . "$QL_SOURCE_DIR/tests/crepro/crepro_fixture.bash"
 
@@ -180,6 +181,30 @@ cur_arg:  3    str:  x
 command: record.sh    cp: record.sh
 
 " "$T/out.debug"
+
+# SIGTERM to the launcher while its program runs (the window closed): the
+# program is told the same and the launcher ends with exit code 3 once it
+# has ended, without the completion calls.
+cat >"$T/bin/term.sh" <<EOF
+#!/bin/sh
+trap 'echo terminated >"$T/term.out"; exit 1' TERM
+echo started >"$T/term.out"
+sleep 20 & wait
+EOF
+chmod +x "$T/bin/term.sh"
+rm -f "$T/term.out"
+"$QL_BIN_DIR/QLCrePro" /data="$D" /user=jsmith /type=letter /app=notes 100 1 term.sh \
+  </dev/null >"$T/term.log" 2>&1 &
+pid=$!
+for i in $(seq 100); do [ -s "$T/term.out" ] && break; sleep 0.05; done
+kill -TERM "$pid"
+wait "$pid"
+rc=$?
+expect_rc "terminated: exit code" 3
+expect_text "terminated: the program was told" "terminated" "$(cat "$T/term.out")"
+if grep -q "Error calling OAM" "$T/term.log"; then fail "terminated: no completion" "$(cat "$T/term.log")"; else ok "terminated: no completion"; fi
+expect_text "terminated: its document stays" "LETTER" \
+  "$(columns "$D" DocNumber type | tail -n 1 | cut -d, -f2)"
 
 expect_text "nothing stray in the current directory" "CP1" "$(ls "$T/cwd")"
 # Documents 301 and 302 never got their file; every other has its own.
