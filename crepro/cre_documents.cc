@@ -159,5 +159,6 @@ void GetDocPath(CreRun& run, int slot, DocNumber doc, uint16_t version, const ch
   native.resize(3 * native.size() + 1);
   ConvertText(kToNative, native.data(), native.size());
   run.nativePath[slot] = native.c_str();
-  run.request[slot] = {doc, version, operation == kOamAskGiven ? kOamDoneGiven : kOamDoneNew};
+  run.request[slot] = {doc, version,
+                       operation == kOamPathGiven ? kOamCompleteGiven : kOamCompleteNew};
 }

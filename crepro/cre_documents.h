@@ -50,7 +50,7 @@ std::string MakeTitle(const char* name, const GivenDocument& first, const GivenD
 // ...") and the run goes on without it.
 void WriteResponseFile(const char* name, DocNumber doc, bool retrieve);
 
-// Asks the OAM (operation kOamAskNew or kOamAskGiven) for the directory of
+// Asks the OAM (operation kOamPathNew or kOamPathGiven) for the directory of
 // the document's version, appends its file name and records the request in
 // its slot with the matching completion call. ENDS THE RUN with exit code
 // 10: "Error calling OAM to get path for doc %lu ver %d.\n" and the engine

@@ -18,6 +18,7 @@
 #include "lib/engine/dataset.h"
 #include "lib/profile/profile.h"
 #include "lib/replace/entry_text.h"
+#include "qlwin/qlwin.h"
 
 CreSettings g_cre;
 CreRun g_creRun;
@@ -130,10 +131,11 @@ int CreRunArgs(int count, char** list) {
   DocNumber result = ProfileDocNumber(run.result);
   if (g_cre.resp[0] != '\0') WriteResponseFile(g_cre.resp, result, g_cre.ret);
 
-  GetDocPath(run, kSlotFirst, run.first.number, run.first.version, run.first.file, kOamAskGiven);
+  GetDocPath(run, kSlotFirst, run.first.number, run.first.version, run.first.file,
+             kOamPathGiven);
   if (run.hasSecond)
     GetDocPath(run, kSlotSecond, run.second.number, run.second.version, run.second.file,
-               kOamAskGiven);
+               kOamPathGiven);
   if (g_program.debug) {
     PrintMsg("Paths for docs. 1 (and 2 if given) are done.\n");
     PrintMsg("Doc.1: %s\nDoc.2: %s\n", run.nativePath[kSlotFirst].c_str(),

@@ -282,7 +282,7 @@ void StoreNewDocument(CreRun& run) {
   else
     MakeNewPro(run);
   GetDocPath(run, kSlotNew, ProfileDocNumber(run.result), CurrentVersion(run.result),
-             ProfileText(run.result, lp::kFile), kOamAskNew);
+             ProfileText(run.result, lp::kFile), kOamPathNew);
   int rc = EngEndBatch(1);
   if (rc == kEngOk) g_inTransaction = false;  // a failed one is rolled back at the exit
   if (rc != kEngOk) {

@@ -17,12 +17,6 @@
 constexpr int kExitCreRefused = 10;  // an invalid code, a failed path request or version addition
 constexpr int kExitCreFailed = 20;   // the program did not start or a completion call failed
 
-// Operations of the path-request table (the engine's OAM).
-constexpr int kOamAskNew = 1;       // path of the new document (or new version)
-constexpr int kOamAskGiven = 2;     // path of a given document
-constexpr int kOamDoneNew = 3;      // completion of 1
-constexpr int kOamDoneGiven = 5;    // completion of 2
-
 // Slots of the path-request table.
 constexpr int kSlotNew = 0;
 constexpr int kSlotFirst = 1;
@@ -61,7 +55,7 @@ struct GivenDocument {
 struct PathRequest {
   DocNumber doc = 0;  // 0: the slot is empty
   uint16_t version = 0;
-  int completion = 0;  // kOamDoneNew or kOamDoneGiven
+  int completion = 0;  // kOamCompleteNew or kOamCompleteGiven (qlwin/qlwin.h)
 };
 
 struct CreRun {
