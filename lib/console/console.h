@@ -84,6 +84,19 @@ void SetExitTrap(ExitTrap trap);
 using WaitHook = void (*)(void* ctx);
 void SetWaitHook(WaitHook hook, void* ctx);
 
+// Another program is to use the terminal (or the transcript's standard
+// output) while this one waits for it: ConsoleHandOver gives the terminal
+// back as the user had it (normal screen, the user's settings; the
+// transcript flushed), ConsoleTakeBack shows the screen again, drawn whole.
+// Between the two the program writes nothing to the screen.
+void ConsoleHandOver();
+void ConsoleTakeBack();
+
+// True once the window was closed (SIGINT, SIGTERM or SIGHUP arrived): the
+// next pump point ends the run with exit code 3. For a program that waits
+// for something other than the user (another process) and must notice.
+bool WindowClosed();
+
 // Set by Banner after it printed: the next output shows the screen.
 void SetMayShow();
 // True once the screen has been shown (first output after SetMayShow).

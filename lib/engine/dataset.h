@@ -110,6 +110,13 @@ int EndDataset(bool* open_indicator);
 // the same way; nothing the engine could not keep is ever reported as done.
 void StopIfWorkLost(Stream* stream);
 
+// Rolls back the open engine batch (EngBeginBatch, qlwin/qlwin_admin.h)
+// because the program decided so: its writes go, the held log text about
+// them is dropped as for any undone group, but the run does not count them
+// as lost work (no exit code 7: nothing the program wanted was lost).
+// EngEndBatch(0)'s result.
+int RollBackBatch();
+
 // The dataset's 395-byte control record, read once and kept until
 // CloseDataset; every later call returns the same buffer.
 // ENDS THE RUN: "Out of memory.  Can't Read Control file.\n" (code 4) or
