@@ -81,6 +81,7 @@ int ExpandRange(Walk& walk, const char* item) {
     if (failed) {
       FilePrintf(walk.err, "Error reading the profiles of range %s\n", item);
       ReportEngError(read, walk.err);
+      CountRefusedItem();
     }
     more = !failed && read == 0 && ProfileDocNumber(record) <= last && count > 0;
     if (more) first = ProfileDocNumber(record);
