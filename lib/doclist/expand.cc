@@ -76,7 +76,8 @@ int ExpandRange(Walk& walk, const char* item) {
       read = EngGetNext(kTabProfile, 1, record.bytes);
     }
     // A read that failed (a damaged dataset) is no end of the range: the
-    // documents read so far are handled, then the walk stops, reported.
+    // documents read so far are handled, then the walk stops, reported and
+    // counted as a refused item (the rest of the range was not walked).
     bool failed = read != 0 && !NothingMore(read);
     if (failed) {
       FilePrintf(walk.err, "Error reading the profiles of range %s\n", item);
