@@ -55,7 +55,7 @@ class HeldLogTest : public ::testing::Test {
     ConnectDataset("/nowhere/QLChgPro", data, strs, nullptr, &open, nullptr);
   }
 
-  // In a child: Connect, then OpenLog(log_, mode, title) as ProgramInit does.
+  // In a child: Connect, then OpenLog(log_, mode, title) as the program start-up does.
   Stream* ConnectWithLog(const char* title = "Success Log", const char* mode = "w") {
     Connect();
     return OpenLog(log_.c_str(), mode, title, kOpenFatal, StdErr);

@@ -35,7 +35,7 @@ check_ok "failing close and shutdown: no file missing"
 # run goes on with document 2.
 two_versions walk
 QL_FAULT="EngGetEqual:5:-1:-5" run QLChgPro /data="$D" /nc /chg=type,MEMO,LETTER /err="$T/chg.err" 1-2
-expect_rc "failed version read: exit code" 0
+expect_rc "failed version read: exit code" 20
 expect_grep "failed version read: reported" "Error reading version records for profile 1" "$T/chg.err"
 expect_text "failed version read: document 1 unchanged, 2 changed" "1,MEMO
 2,LETTER" "$(columns "$D" DocNumber type)"

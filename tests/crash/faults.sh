@@ -45,8 +45,9 @@ restore
 
 # The exit code a failing call calls for: the start-up's own codes, 11 when
 # the look-ups that validate From and To fail (the change is refused), 7 for
-# a commit or close that fails, else 0 (documents that failed are named in
-# the error log).
+# a commit or close that fails, else 0 when every document was changed and 20
+# when one failed (it is named in the error log). "walk" stands for the last
+# two: the caller decides by what the dataset holds.
 expected_rc() {
   case $1:$2 in
     EngGetEqual:1 | EngGetEqual:2) echo 11; return ;;
@@ -56,7 +57,7 @@ expected_rc() {
     EngReadControl) echo 9 ;;
     EngGetString) echo 5 ;;
     CommitGroup | EngCommit | EngCloseDataset | EngShutdown | EngRequestHandle | EngReleaseHandle) echo 7 ;;
-    *) echo 0 ;;
+    *) echo walk ;;
   esac
 }
 
@@ -81,6 +82,14 @@ while read -r op count; do
     rc=$?
     cases_run=$((cases_run + 1))
     want=$(expected_rc "$op" "$n")
+    left=$(columns "$D" DocNumber type InUse | awk -F, '$2 == "MEMO" && $3 != "Y" { print $1 }')
+    # A document left unchanged, or a read that failed (of a document passed
+    # over, or of a range whose walk stopped there), is a failure the exit
+    # code must tell. Warnings about a changed document (not indexed, an old
+    # copy that could not be removed and stays a stray) are not.
+    if [ "$want" = walk ]; then
+      if [ -n "$left" ] || grep -q "^Error reading" "$T/f.err" 2>/dev/null; then want=20; else want=0; fi
+    fi
     [ "$rc" = "$want" ] && ok "$name: exit code" || fail "$name: exit code" "$rc, expected $want: $(tail -c 400 "$T/f.out")"
     # No profile names a missing file; every file nobody names is a noted stray.
     if "$ADMIN" check "$D" >"$T/check.out" 2>&1; then ok "$name: check"; else fail "$name: check" "$(head -c 800 "$T/check.out")"; fi
@@ -93,8 +102,7 @@ $unnamed"
     touch "$T/f.log" "$T/f.err"
     bad=$(lines_not_in_dataset "$T/f.log")
     [ -z "$bad" ] && ok "$name: log lines in the dataset" || fail "$name: log lines in the dataset" "$bad"
-    left=$(columns "$D" DocNumber type InUse | awk -F, '$2 == "MEMO" && $3 != "Y" { print $1 }')
-    if [ "$rc" = 0 ] && [ -n "$left" ]; then
+    if [ "$rc" = 20 ]; then
       for doc in $left; do
         grep -q "Document $doc \|document $doc\b\|Doc: $doc\b\|doc: $doc\b\|for $doc\b\|profile $doc\b\|of range 1-4\$" "$T/f.err" \
           && ok "$name: document $doc named" || fail "$name: document $doc left unchanged unnamed" "$(cat "$T/f.err")"
