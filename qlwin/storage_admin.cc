@@ -26,6 +26,7 @@
 #include "qlwin/storage_session.h"
 #include "qlwin/store.h"
 #include "qlwin/textindex.h"
+#include "qlwin/workstation_dirs.h"
 
 namespace {
 
@@ -156,6 +157,7 @@ int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx) {
   auto Absent = [&](const std::string& path, uint32_t doc, int version) -> std::string {
     struct stat st;
     int r = root ? root->StatStored(path, false, &st) : kStorageOutsideRoot;
+    if (r == kStorageOutsideRoot) r = StatWorkstationPath(path, false, &st);
     if (r == 0) return "";
     if (r == kStorageOutsideRoot) return " is outside the storage root";
     return FileAwaited(doc, version) ? "" : " is missing";
