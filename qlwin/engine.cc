@@ -42,6 +42,7 @@
 #include "qlwin/qlwin_admin.h"
 #include "qlwin/fault.h"
 #include "qlwin/charset.h"
+#include "qlwin/parked_connections.h"
 #include "qlwin/store.h"
 #include "qlwin/storage_hooks.h"
 #include "qlwin/storage_session.h"
@@ -249,13 +250,14 @@ void StartTimer() {
   g_timer = new std::thread(TimerLoop);
 }
 
-int CloseEngine(bool run_hook);
+int CloseEngine(bool run_hook, bool park = false);
 
 // At exit every open group is committed and the dataset closed.
 void AtExit() {
   {
     std::lock_guard<EngineMutex> lk(g_mu);
     if (g_engine != nullptr) CloseEngine(true);
+    CloseParkedConnections();
   }
   StopTimer();
 }
@@ -264,6 +266,8 @@ void AtExit() {
 // without a dataset (the parent's stays the parent's) and may open its own.
 void ForkPrepare() {
   g_mu.lock();
+  // No SQLite connection may cross a fork, not even a parked one.
+  CloseParkedConnections();
   g_timer_mu.lock();
 }
 void ForkParent() {
@@ -309,7 +313,9 @@ int ApplySettings(Engine* e) {
   return rc == SQLITE_OK ? 0 : StoreSqlFail(rc, "settings");
 }
 
-int CloseEngine(bool run_hook) {
+// park: keep the connection ready for the next open of the same dataset
+// when the close succeeded (qlwin/parked_connections.h).
+int CloseEngine(bool run_hook, bool park) {
   Engine* e = g_engine;
   EndRead(e);
   // An operation interrupted by exit() is undone, never committed half.
@@ -347,11 +353,7 @@ int CloseEngine(bool run_hook) {
   }
   StorageOnClose();
   ResetLiveStatements();
-  FinalizeTableStatements(e);
-  for (auto& kv : e->cache) sqlite3_finalize(kv.second);
-  e->cache.clear();
-  sqlite3_close_v2(e->db);
-  delete e;
+  if (!(park && rc == 0 && ParkConnection(e))) CloseConnection(e);
   g_engine = nullptr;
   if (run_hook) RunHook();
   return rc;
@@ -603,27 +605,32 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
   if (lr != 0) return lr;
 
   InstallProcessHooks();
-  Engine* e = new Engine;
-  e->dir = dir;
-  int rc = sqlite3_open_v2(dbpath.c_str(), &e->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
-  g_engine = e;
+  // The connection this process kept at the last close of this dataset, or
+  // a new one.
+  Engine* e = TakeParkedConnection(dir, dbpath);
+  const bool reused = e != nullptr;
   auto fail = [&](int r) {
-    FinalizeTableStatements(e);
-    for (auto& kv : e->cache) sqlite3_finalize(kv.second);
-    sqlite3_close_v2(e->db);
-    delete e;
+    CloseConnection(e);
     g_engine = nullptr;
     return r;
   };
-  if (rc != SQLITE_OK) return fail(StoreSqlFail(rc, "open"));
-  sqlite3_busy_timeout(e->db, kBusyTimeoutMs);
-  sqlite3_extended_result_codes(e->db, 1);
-  // The savepoint of each operation journals the pages it changes: keep that
-  // journal in memory, not in a temporary file.
-  rc = sqlite3_exec(e->db, "PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY", nullptr, nullptr,
-                    nullptr);
-  if (rc != SQLITE_OK) return fail(StoreSqlFail(rc, "open"));
+  if (!reused) {
+    e = new Engine;
+    e->dir = dir;
+    g_engine = e;
+    int rc = sqlite3_open_v2(dbpath.c_str(), &e->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) return fail(StoreSqlFail(rc, "open"));
+    NoteConnectionFile(e, dbpath);
+    sqlite3_busy_timeout(e->db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(e->db, 1);
+    // The savepoint of each operation journals the pages it changes: keep that
+    // journal in memory, not in a temporary file.
+    rc = sqlite3_exec(e->db, "PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY", nullptr, nullptr,
+                      nullptr);
+    if (rc != SQLITE_OK) return fail(StoreSqlFail(rc, "open"));
+  }
+  g_engine = e;
   // A dataset is recognised by its format mark.
   sqlite3_stmt* s = Stmt("SELECT value FROM meta WHERE name = 'format'");
   if (s == nullptr || sqlite3_step(s) != SQLITE_ROW) {
@@ -632,7 +639,7 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
   }
   sqlite3_reset(s);
   if (ApplySettings(e) != 0) return fail(-1);
-  e->lock_owner = ProcessLockOwner();
+  if (!reused) e->lock_owner = ProcessLockOwner();  // the same process
 
   if (user != nullptr && *user != '\0') {
     unsigned char rec[layout::user::kSize] = {};
@@ -643,8 +650,14 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
     if (StoreGet(kTabUser, 1, rec, rec) != 0) return fail(StoreFail(kEngNotFound));
     e->user = code;
   }
-  int hr = StorageOnOpen(e->db);
-  if (hr != 0) return fail(hr < 0 && EngGetLastError() == 0 ? StoreFail(hr) : -1);
+  if (reused) {
+    // The schema is this connection's already; what the storage code reads
+    // once per open is read again.
+    StorageSessionSettingsChanged();
+  } else {
+    int hr = StorageOnOpen(e->db);
+    if (hr != 0) return fail(hr < 0 && EngGetLastError() == 0 ? StoreFail(hr) : -1);
+  }
   StartTimer();
   return 0;
 }
@@ -654,7 +667,7 @@ int EngCloseDataset() {
   int frc;
   if (FaultCheck("EngCloseDataset", &frc)) return frc;
   if (g_engine == nullptr) return StoreFail(kEngFileNotOpen);
-  return CloseEngine(true);
+  return CloseEngine(true, true);
 }
 
 int EngShutdown(int how) {
@@ -665,6 +678,7 @@ int EngShutdown(int how) {
     int frc;
     if (FaultCheck("EngShutdown", &frc)) return frc;
     if (g_engine != nullptr) rc = CloseEngine(true);
+    CloseParkedConnections();
   }
   StopTimer();
   return rc;

@@ -53,6 +53,8 @@ struct Engine {
   sqlite3* db = nullptr;
   std::string dir;
   std::string user;          // opening user (internal), cut to 8
+  // The dataset file the connection was opened on (qlwin/parked_connections.h).
+  uint64_t file_dev = 0, file_ino = 0;
   // Write groups.
   bool in_group = false;
   int depth = 0;             // nesting of StoreWriteBegin

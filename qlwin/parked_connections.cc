@@ -1,0 +1,94 @@
+// Connections kept ready after a close (see parked_connections.h). Runs
+// under the engine lock, like every engine call.
+#include "qlwin/parked_connections.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "qlwin/engine.h"
+
+namespace {
+
+constexpr size_t kMaxParked = 2;  // a move keeps its source and its destination
+
+std::vector<Engine*> g_parked;  // oldest first
+
+bool FileIdentity(const std::string& path, uint64_t* dev, uint64_t* ino) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  *dev = st.st_dev;
+  *ino = st.st_ino;
+  return true;
+}
+
+// What an open finds in a fresh Engine, apart from the connection and its
+// prepared statements.
+void ForgetDatasetState(Engine* e) {
+  for (TableState& t : e->tables) t.cursor = Cursor();
+  e->user.clear();
+  e->in_group = false;
+  e->depth = 0;
+  e->pending_activity.clear();
+  e->lost_detail = 0;
+  e->lost_text.clear();
+  e->activity_mark = 0;
+  e->group_writes = 0;
+  e->batch = false;
+  e->after_commit.clear();
+  e->in_read = false;
+  e->counter_seen = -1;
+  e->my_locks.clear();
+}
+
+}  // namespace
+
+void NoteConnectionFile(Engine* e, const std::string& dbpath) {
+  if (!FileIdentity(dbpath, &e->file_dev, &e->file_ino)) e->file_dev = e->file_ino = 0;
+}
+
+bool ParkConnection(Engine* e) {
+  // Only a connection that holds nothing: no transaction, no operation, a
+  // file it knows.
+  if (e->db == nullptr || !sqlite3_get_autocommit(e->db) || e->depth > 0 || e->in_group ||
+      e->file_ino == 0)
+    return false;
+  for (TableState& t : e->tables)
+    if (t.cursor.live != nullptr) return false;
+  ForgetDatasetState(e);
+  g_parked.push_back(e);
+  if (g_parked.size() > kMaxParked) {
+    CloseConnection(g_parked.front());
+    g_parked.erase(g_parked.begin());
+  }
+  return true;
+}
+
+Engine* TakeParkedConnection(const std::string& dir, const std::string& dbpath) {
+  for (size_t i = 0; i < g_parked.size(); ++i) {
+    Engine* e = g_parked[i];
+    if (e->dir != dir) continue;
+    g_parked.erase(g_parked.begin() + static_cast<long>(i));
+    uint64_t dev = 0, ino = 0;
+    if (FileIdentity(dbpath, &dev, &ino) && dev == e->file_dev && ino == e->file_ino) return e;
+    CloseConnection(e);  // another file is at the path now
+    return nullptr;
+  }
+  return nullptr;
+}
+
+void CloseConnection(Engine* e) {
+  if (e == nullptr) return;
+  FinalizeTableStatements(e);
+  for (auto& kv : e->cache) sqlite3_finalize(kv.second);
+  e->cache.clear();
+  sqlite3_close_v2(e->db);
+  delete e;
+}
+
+void CloseParkedConnections() {
+  for (Engine* e : g_parked) CloseConnection(e);
+  g_parked.clear();
+}
+
+int ParkedConnectionCount() { return static_cast<int>(g_parked.size()); }
