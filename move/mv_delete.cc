@@ -1,0 +1,123 @@
+// DelDoc and the queue of source deletions.
+//
+// A document leaves the source only after its copy is committed durably in
+// the destination: with write groups and two database files, a crash or a
+// power loss could otherwise keep the deletion and lose the copy. Syncing
+// the destination for every document would cost more than the move itself,
+// so the deletions wait in a queue (at most kQueueMax documents, at most
+// kQueueMs old) and are carried out after one synced commit of the
+// destination. A run cut short meanwhile leaves those documents in both
+// datasets; their move records let the same command, run again, delete them
+// from the source without copying them a second time.
+#include "move/mv_delete.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "lib/console/console.h"
+#include "lib/docfiles/upd_index.h"
+#include "lib/engine/dataset.h"
+#include "lib/profile/field_table.h"
+#include "lib/program/program.h"
+#include "lib/report/report.h"
+#include "move/mv_checks.h"
+#include "move/mv_datasets.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_move.h"
+
+namespace lp = layout::profile;
+
+namespace {
+
+constexpr std::size_t kQueueMax = 1000;
+constexpr int64_t kQueueMs = 1000;
+
+unsigned long Num(DocNumber d) { return static_cast<unsigned long>(d); }
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int DelDoc(DocNumber number, Stream* err, uint64_t fingerprint, DocNumber copy) {
+  ProfileRecord profile;
+  if (ReadProfile(number, profile.bytes, nullptr) != kDone) {
+    LogMsg(err, "Unable to find document %lu.", Num(number));
+    return kFailed;
+  }
+  if (fingerprint != 0) {
+    char comment[kMoveCommentSize];
+    if (GetProfileComment(number, 0, comment, sizeof comment, err) != kDone) return kFailed;
+    if (DocumentFingerprint(profile, comment) != fingerprint) {
+      LogMsg(err, "Document %lu changed in the source while it was moved; it stays there.  "
+                  "Its copy is document %lu.",
+             Num(number), Num(copy));
+      return kFailed;
+    }
+    // The reads above moved nothing of table 0: the cursor is still on the
+    // profile, which EngDelete deletes.
+  }
+  if (layout::GetU32(profile.bytes, lp::kIndexQueueDate) != 0 &&
+      layout::GetU8(profile.bytes, lp::kStatus) == static_cast<uint8_t>(ProfileLetter(kStrInternal)))
+    UpdIndex(profile, kUpdIndexRemove, err);
+  int rc = EngDelete(kTabProfile);
+  if (rc != kEngOk) {
+    LogMsg(err, "Error while trying to delete document %lu.", Num(number));
+    ReportEngError(rc, err);
+    return kFailed;
+  }
+  return kDone;
+}
+
+void QueueSourceDelete(DocNumber source, DocNumber copy, uint64_t fingerprint) {
+  if (g_mvRun.pending.empty()) g_mvRun.pendingSinceMs = NowMs();
+  g_mvRun.pending.push_back({source, copy, fingerprint});
+}
+
+bool SourceDeletePending(DocNumber source) {
+  return std::any_of(g_mvRun.pending.begin(), g_mvRun.pending.end(),
+                     [source](const PendingDelete& p) { return p.source == source; });
+}
+
+void FlushSourceDeletes(bool force, int how) {
+  MvRun& run = g_mvRun;
+  if (run.pending.empty()) return;
+  if (!force && run.pending.size() < kQueueMax && NowMs() - run.pendingSinceMs < kQueueMs) return;
+  std::vector<PendingDelete> batch;
+  batch.swap(run.pending);
+  Stream* err = g_program.err;
+  bool durable = UseDataset(OpenSide::kDest, how) == kDone;
+  if (durable) {
+    int rc = EngSyncCommit();
+    if (rc != kEngOk) {
+      LogMsg(err, "Error making the destination's copies durable.");
+      ReportEngError(rc, err);
+      durable = false;
+    }
+  }
+  for (const PendingDelete& p : batch) {
+    if (!durable) {
+      LogMsg(err, "     Document %lu not moved!", Num(p.source));
+      ++run.failed;
+      continue;
+    }
+    // Each deletion is a close and an open of its own, so each one is
+    // committed (and its log line let out) on its own.
+    if (UseDataset(OpenSide::kSource, how) != kDone) {
+      ++run.failed;
+      continue;
+    }
+    if (DelDoc(p.source, err, p.fingerprint, p.copy) == kDone) {
+      LogMsg(g_program.success, "Old document number: %8lu     New document number: %8lu",
+             Num(p.source), Num(p.copy));
+      ++run.moved;
+    } else {
+      ++run.failed;
+    }
+    CloseOpenDataset(how);
+  }
+  UseDataset(OpenSide::kSource, how);
+}
