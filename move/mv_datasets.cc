@@ -1,6 +1,7 @@
 // Switching between the source and the destination dataset.
 #include "move/mv_datasets.h"
 
+#include "lib/console/console.h"
 #include "lib/engine/dataset.h"
 #include "lib/program/program.h"
 
@@ -10,8 +11,15 @@ const char* DatasetPath(OpenSide side) {
 
 int CloseOpenDataset(int how) {
   if (g_mvRun.open == OpenSide::kNone) return kDone;
-  g_mvRun.open = OpenSide::kNone;
-  return CloseDataset(&g_program.datasetOpen, how, StdErr);
+  if (CloseDataset(&g_program.datasetOpen, kHowReport, StdErr) == kDone) {
+    g_mvRun.open = OpenSide::kNone;
+    return kDone;
+  }
+  // The close failed: the engine may still hold the dataset with its
+  // writes. It is still taken for open, so that the exit step can take a
+  // copy being made out of it again before the engine's last commit.
+  if (how == kHowFatal) ExitProgram(kExitDatasetClose);
+  return kFailed;
 }
 
 int UseDataset(OpenSide side, int how) {

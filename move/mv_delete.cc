@@ -8,7 +8,9 @@
 // kQueueMs old) and are carried out after one synced commit of the
 // destination. A run cut short meanwhile leaves those documents in both
 // datasets; their move records let the same command, run again, delete them
-// from the source without copying them a second time.
+// from the source without copying them a second time. A deletion that fails
+// (or a sync that fails) takes the copy out of the destination again: the
+// document stays in the source, as if it had not been moved.
 #include "move/mv_delete.h"
 
 #include <algorithm>
@@ -82,12 +84,49 @@ bool SourceDeletePending(DocNumber source) {
                      [source](const PendingDelete& p) { return p.source == source; });
 }
 
+namespace {
+
+// The move of p failed after its copy was committed: the copy is deleted
+// from the destination again, so that the document stays where it was.
+void UndoCopy(const PendingDelete& p, int how) {
+  LogMsg(g_program.err, "     Document %lu not moved!", Num(p.source));
+  if (UseDataset(OpenSide::kDest, how) == kDone) DelDoc(p.copy, nullptr);
+  CloseOpenDataset(how);
+  ++g_mvRun.failed;
+}
+
+// The source deletion of p (after the destination's synced commit when
+// durable), or the copy taken out again.
+void FinishMove(PendingDelete& p, bool durable, int how) {
+  MvRun& run = g_mvRun;
+  if (durable && UseDataset(OpenSide::kSource, how) == kDone) {
+    ProfileRecord scratch;
+    if (p.deleted && ReadProfile(p.source, scratch.bytes, nullptr) != kDone) {
+      // Deleted by the try that the end of the run cut short: that deletion
+      // stands, or waits in the group the engine commits last.
+      CloseOpenDataset(how);
+      ++run.moved;
+      return;
+    }
+    if (DelDoc(p.source, g_program.err, p.fingerprint, p.copy) == kDone) {
+      p.deleted = true;
+      LogMsg(g_program.success, "Old document number: %8lu     New document number: %8lu",
+             Num(p.source), Num(p.copy));
+      // The deletion counts once it is committed (the close).
+      if (CloseOpenDataset(how) == kDone) ++run.moved;
+      return;
+    }
+  }
+  CloseOpenDataset(how);
+  UndoCopy(p, how);
+}
+
+}  // namespace
+
 void FlushSourceDeletes(bool force, int how) {
   MvRun& run = g_mvRun;
   if (run.pending.empty()) return;
   if (!force && run.pending.size() < kQueueMax && NowMs() - run.pendingSinceMs < kQueueMs) return;
-  std::vector<PendingDelete> batch;
-  batch.swap(run.pending);
   Stream* err = g_program.err;
   bool durable = UseDataset(OpenSide::kDest, how) == kDone;
   if (durable) {
@@ -98,26 +137,14 @@ void FlushSourceDeletes(bool force, int how) {
       durable = false;
     }
   }
-  for (const PendingDelete& p : batch) {
-    if (!durable) {
-      LogMsg(err, "     Document %lu not moved!", Num(p.source));
-      ++run.failed;
-      continue;
-    }
-    // Each deletion is a close and an open of its own, so each one is
-    // committed (and its log line let out) on its own.
-    if (UseDataset(OpenSide::kSource, how) != kDone) {
-      ++run.failed;
-      continue;
-    }
-    if (DelDoc(p.source, err, p.fingerprint, p.copy) == kDone) {
-      LogMsg(g_program.success, "Old document number: %8lu     New document number: %8lu",
-             Num(p.source), Num(p.copy));
-      ++run.moved;
-    } else {
-      ++run.failed;
-    }
-    CloseOpenDataset(how);
+  CloseOpenDataset(how);
+  // Each deletion is a close and an open of its own, so each one is
+  // committed (and its log line let out) on its own. An entry leaves the
+  // queue when it is done: a run that ends in the middle (a dataset that
+  // does not open or close) finds the rest in its exit step.
+  while (!run.pending.empty()) {
+    FinishMove(run.pending.front(), durable, how);
+    run.pending.pop_front();
   }
   UseDataset(OpenSide::kSource, how);
 }

@@ -29,8 +29,9 @@ bool SourceDeletePending(DocNumber source);
 // Carries out the queued deletions (when force, or when the queue is full
 // or its oldest entry older than a second): a synced commit of the
 // destination first ("Error making the destination's copies durable." and
-// the engine error when it fails; the queued documents then stay in both
-// datasets and count as failed), then DelDoc of each in the source, each
+// the engine error when it fails), then DelDoc of each in the source, each
 // one logged as moved ("Old document number: %8lu     New document number:
-// %8lu") once deleted. Leaves the source open. how: as UseDataset.
+// %8lu") once deleted. A document whose deletion (or the sync) failed is
+// taken out of the destination again ("     Document %lu not moved!") and
+// counts as failed. Leaves the source open. how: as UseDataset.
 void FlushSourceDeletes(bool force, int how = kHowFatal);

@@ -47,7 +47,8 @@ bool FirstLetterIs(const ProfileRecord& p, layout::Field f, int stringNumber) {
 // An earlier run's copy of the document in the destination (open): true
 // when it is complete and made from the document as it is now (*copy is
 // its number). A copy that run left incomplete is deleted; the document
-// is then copied anew.
+// is then copied anew. So is a document changed since its copy was made
+// (the earlier copy stays: it may have been worked on since).
 bool FindEarlierCopy(DocNumber number, uint64_t fingerprint, DocNumber* copy) {
   if (g_mvRun.sourceId[0] == '\0') return false;
   MoveRecord rec;
@@ -56,7 +57,13 @@ bool FindEarlierCopy(DocNumber number, uint64_t fingerprint, DocNumber* copy) {
   if (rec.fingerprintSize == sizeof recorded) std::memcpy(&recorded, rec.fingerprint, sizeof recorded);
   if (rec.complete) {
     *copy = rec.doc;
-    return recorded == fingerprint;
+    if (recorded == fingerprint) return true;
+    // The earlier copy is of the document as it was then; both stay.
+    LogMsg(g_program.err,
+           "Doc %lu has changed since an earlier run copied it to document %lu; "
+           "it is copied again.",
+           Num(number), Num(rec.doc));
+    return false;
   }
   if (!g_mv.dry) {
     DelDoc(rec.doc, nullptr);

@@ -65,6 +65,8 @@ void MvInit() {
   MvSettings& s = g_mv;
   MvRun& run = g_mvRun;
   run.open = OpenSide::kSource;  // the skeleton's start-up opened /data
+  // Every step closes one dataset and opens the other.
+  EngKeepClosedConnections(1);
   if (s.dry) PrintMsg("Dry run: nothing is changed.\n");
   if (s.dest[0] == '\0') {
     PrintMsg("Destination dataset path: ");

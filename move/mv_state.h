@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <deque>
 
 #include "lib/engine/dataset.h"
 #include "lib/program/program.h"
@@ -39,6 +39,7 @@ struct PendingDelete {
   DocNumber source = 0;   // its number in the source
   DocNumber copy = 0;     // its copy's number in the destination
   uint64_t fingerprint = 0;  // of the source document as it was copied
+  bool deleted = false;   // deleted, but the run ended before the commit was known
 };
 
 struct MvRun {
@@ -49,7 +50,7 @@ struct MvRun {
   // A copy being made in the destination (its number), 0 when none: the exit
   // step deletes it again when the run ends in the middle.
   DocNumber copyInProgress = 0;
-  std::vector<PendingDelete> pending;
+  std::deque<PendingDelete> pending;  // left in it until done: the exit step finds the rest
   int64_t pendingSinceMs = 0;          // when the oldest pending deletion was queued
   DocNumber predicted = 0;             // dry run: the last new number shown
   // The count line: documents handed to the move, moved, passed over, failed.

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "qlwin/engine.h"
+#include "qlwin/qlwin_move.h"
 
 namespace {
 
 constexpr size_t kMaxParked = 2;  // a move keeps its source and its destination
 
 std::vector<Engine*> g_parked;  // oldest first
+bool g_keep = false;            // EngKeepClosedConnections
 
 bool FileIdentity(const std::string& path, uint64_t* dev, uint64_t* ino) {
   struct stat st;
@@ -50,7 +52,7 @@ void NoteConnectionFile(Engine* e, const std::string& dbpath) {
 bool ParkConnection(Engine* e) {
   // Only a connection that holds nothing: no transaction, no operation, a
   // file it knows.
-  if (e->db == nullptr || !sqlite3_get_autocommit(e->db) || e->depth > 0 || e->in_group ||
+  if (!g_keep || e->db == nullptr || !sqlite3_get_autocommit(e->db) || e->depth > 0 || e->in_group ||
       e->file_ino == 0)
     return false;
   for (TableState& t : e->tables)
@@ -92,3 +94,9 @@ void CloseParkedConnections() {
 }
 
 int ParkedConnectionCount() { return static_cast<int>(g_parked.size()); }
+
+void EngKeepClosedConnections(int keep) {
+  ApiCall call;
+  g_keep = keep != 0;
+  if (!g_keep) CloseParkedConnections();
+}

@@ -20,8 +20,9 @@
 struct Engine;
 
 // Parks the connection of e, which is being closed (committed, no
-// transaction open, statements reset). False when it cannot be kept: the
-// caller closes it then. The oldest parked connection is closed when more
+// transaction open, statements reset). False when it cannot be kept (or
+// the program did not ask for it, EngKeepClosedConnections): the caller
+// closes it then. The oldest parked connection is closed when more
 // than two are kept.
 bool ParkConnection(Engine* e);
 

@@ -7,11 +7,21 @@
 #include "qlwin/engine_test_fixture.h"
 #include "qlwin/layout/activity.h"
 #include "qlwin/parked_connections.h"
+#include "qlwin/qlwin_move.h"
 
 namespace {
 
 class ParkedConnectionTest : public EngineTest {
  protected:
+  void SetUp() override {
+    EngKeepClosedConnections(1);
+    EngineTest::SetUp();
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    EngKeepClosedConnections(0);
+  }
+
   // A second dataset beside the fixture's, with the user TESTER.
   std::string MakeDataset(const char* name, const char* code) {
     std::string dir = root_ + "/" + name;
@@ -135,6 +145,18 @@ TEST_F(ParkedConnectionTest, ADatasetReplacedAtThePathIsOpenedFresh) {
   ASSERT_EQ(EngCreateDataset(dir_.c_str(), control), 0);
   ASSERT_EQ(Open(nullptr), 0);
   EXPECT_EQ(DatasetCode(), "NEWONE");
+}
+
+TEST_F(ParkedConnectionTest, OnlyAProgramThatAsksKeepsConnections) {
+  EngKeepClosedConnections(0);
+  ASSERT_EQ(EngCloseDataset(), 0);
+  EXPECT_EQ(ParkedConnectionCount(), 0);
+  ASSERT_EQ(Open(nullptr), 0);
+  EngKeepClosedConnections(1);
+  ASSERT_EQ(EngCloseDataset(), 0);
+  EXPECT_EQ(ParkedConnectionCount(), 1);
+  EngKeepClosedConnections(0);
+  EXPECT_EQ(ParkedConnectionCount(), 0);
 }
 
 TEST_F(ParkedConnectionTest, TwoDatasetsTakeTurnsOnTheirOwnConnections) {

@@ -14,6 +14,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// With keep 1, a dataset closed with EngCloseDataset keeps its connection
+// ready for the next EngOpenDataset of the same dataset, which then costs
+// little: for a program that switches between two datasets for every step.
+// What the program sees is still exactly a close and an open: everything is
+// committed at the close (no transaction, cursor, lock or snapshot outlives
+// it), and the settings, the control record and the user are read again at
+// the open. Off by default; keep 0 closes the kept connections. Nothing is
+// kept across a fork.
+void EngKeepClosedConnections(int keep);
+
 // Room for a dataset identity: 32 hexadecimal digits and the end.
 constexpr int kDatasetIdSize = 33;
 
