@@ -5,10 +5,10 @@ BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 PACKAGES    = cmake ninja-build g++ pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev \
-              libbenchmark-dev tmux locales
+              libbenchmark-dev tmux locales libwpd-tools groff-base man-db dpkg-dev lintian
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 
-.PHONY: demo test deps build build-san unit unit-san fuzz clean
+.PHONY: demo test deps build build-san unit unit-san fuzz package clean
 
 deps:
 	@missing=""; for p in $(PACKAGES) $(EXTRA_PACKAGES); do \
@@ -50,6 +50,10 @@ fuzz:
 
 demo: build
 	@sh examples/demo/run-demo.sh $(BUILD)
+
+# The Debian package of the release build: $(BUILD)/quillon_VERSION_ARCH.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/engine/charset.h"
+#include "lib/engine/dataset.h"
 #include "lib/engine/engine_error.h"
 #include "qlwin/layout/control.h"
 #include "lib/profile/dates.h"
@@ -44,7 +45,10 @@ std::string FindAdminStrings(const char* argv0, const std::string& given) {
     std::string path = dir.substr(0, slash + 1) + "QUILLON.CTX";
     if (IsFile(path)) return path;
   }
-  return IsFile("QUILLON.CTX") ? "QUILLON.CTX" : std::string();
+  if (IsFile("QUILLON.CTX")) return "QUILLON.CTX";
+  // Last, the installation's own copy (/usr/share/quillon for /usr/bin).
+  std::string installed = dir.empty() ? std::string() : InstalledStringsFile(dir.c_str());
+  return !installed.empty() && IsFile(installed) ? installed : std::string();
 }
 
 std::string EngineErrorText(int code) {

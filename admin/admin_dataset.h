@@ -19,7 +19,8 @@ struct AdminContext {
 };
 
 // The strings file: `given` when not empty, else QUILLON.CTX beside the
-// program (argv0), else in the current directory. Empty when none exists.
+// program (argv0), else in the current directory, else the installation's
+// share/quillon/QUILLON.CTX. Empty when none exists.
 std::string FindAdminStrings(const char* argv0, const std::string& given);
 
 // Opens dir (no user: QLAdmin acts as the administrator) with the strings

@@ -2,8 +2,12 @@
 // in storage, the text index) and the agreement between tables: version
 // records against their profiles' VersionNumber and File, comments and
 // activity of documents that exist, users' screens. One line per problem;
-// exit code 0 only when there is none.
+// exit code 0 only when there is none. Stray files in the storage (files no
+// profile or version names: copies of undone work, old files whose removal
+// a crash cut short) harm no document: they are listed as notes ("note: "
+// lines), which do not count as problems; QLAdmin clean removes them.
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -28,12 +32,17 @@ constexpr const char* kDeletedActivity = "Profile deleted";
 
 struct Checker {
   long problems = 0;
+  long notes = 0;
   void Report(const std::string& text) {
     std::printf("%s\n", text.c_str());
     ++problems;
   }
   static void EngineReport(void* ctx, const char* text) {
     static_cast<Checker*>(ctx)->Report(text);
+  }
+  static void StrayNote(void* ctx, const char* path, const char* why) {
+    std::printf("note: stray file %s (%s)\n", ToNative(path, std::strlen(path) + 1).c_str(), why);
+    ++static_cast<Checker*>(ctx)->notes;
   }
 };
 
@@ -130,6 +139,7 @@ int CmdCheck(const AdminArgs& args) {
   Checker check;
   bool ran = EngCheckDataset(Checker::EngineReport, &check) >= 0;
   ran = ran && EngCheckStorage(Checker::EngineReport, &check) >= 0;
+  ran = ran && EngListStrayFiles(Checker::StrayNote, &check) >= 0;
   int rc = ran ? CheckTables(&check) : -1;
   if (!ran || rc != 0) {
     std::fprintf(stderr, "QLAdmin: the check could not run: %s\n", EngineErrorText(rc).c_str());
@@ -137,11 +147,15 @@ int CmdCheck(const AdminArgs& args) {
     return kAdminNoDataset;
   }
   CloseAdminDataset();
+  std::string notes;
+  if (check.notes > 0)
+    notes = "; " + std::to_string(check.notes) + " stray file" + (check.notes == 1 ? "" : "s") +
+            " (notes; QLAdmin clean removes them)";
   if (check.problems == 0) {
-    std::fprintf(stderr, "%s: no problems found\n", args.words[0].c_str());
+    std::fprintf(stderr, "%s: no problems found%s\n", args.words[0].c_str(), notes.c_str());
     return kAdminOk;
   }
-  std::fprintf(stderr, "%s: %ld problem%s found\n", args.words[0].c_str(), check.problems,
-               check.problems == 1 ? "" : "s");
+  std::fprintf(stderr, "%s: %ld problem%s found%s\n", args.words[0].c_str(), check.problems,
+               check.problems == 1 ? "" : "s", notes.c_str());
   return kAdminProblems;
 }

@@ -7,7 +7,7 @@ int OpenForCommand(const AdminArgs& args, const std::string& dir, AdminContext* 
   std::string strings = FindAdminStrings(args.argv0, args.strings);
   if (strings.empty()) {
     std::fprintf(stderr, "QLAdmin: cannot find the strings file %s\n",
-                 args.strings.empty() ? "QUILLON.CTX (beside the program or here; --strings FILE)"
+                 args.strings.empty() ? "QUILLON.CTX (beside the program, here or in ../share/quillon; --strings FILE)"
                                       : args.strings.c_str());
     return kAdminNoDataset;
   }

@@ -10,9 +10,6 @@
 #include "admin/load_batch.h"
 #include "admin/table_codec.h"
 
-namespace {
-
-// The file's rows with their cells placed in the codec's column order.
 int ReadLoadFile(std::istream& in, const TableCodec& codec, std::vector<LoadRow>* rows,
                  std::string* error) {
   std::vector<std::string> known = codec.Columns();
@@ -71,8 +68,6 @@ int ReadLoadFile(std::istream& in, const TableCodec& codec, std::vector<LoadRow>
              header[reader.errorField() - 1] + ": " + reader.errorWhy();
   return rc < 0 ? 200 : 0;
 }
-
-}  // namespace
 
 int CmdLoad(const AdminArgs& args) {
   if (args.words.size() != 3) {

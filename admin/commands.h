@@ -21,6 +21,7 @@ int CmdDump(const AdminArgs& args);
 int CmdSet(const AdminArgs& args);
 int CmdShow(const AdminArgs& args);
 int CmdCheck(const AdminArgs& args);
+int CmdClean(const AdminArgs& args);
 int CmdIndex(const AdminArgs& args);
 int CmdTables(const AdminArgs& args);
 

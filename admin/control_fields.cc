@@ -8,6 +8,7 @@
 #include "qlwin/layout/control.h"
 #include "lib/engine/product_strings.h"
 #include "qlwin/qlwin.h"
+#include "qlwin/string_numbers.h"
 #include "lib/profile/custom_fields.h"
 #include "lib/profile/dates.h"
 
@@ -15,8 +16,7 @@ namespace {
 
 namespace lc = layout::control;
 
-constexpr int kStrYes = 3630, kStrNo = 3631, kStrSecurityList = 3652,
-              kStrSecurityNone = 3873, kStrSecurityGroup = 3874;
+constexpr int kStrSecurityList = 3652;
 
 std::string Str(int number) {
   char text[64];
@@ -60,14 +60,27 @@ bool CheckDateFormat(const std::string& format, std::string* why) {
       return false;
     }
   }
-  const PackedDate sample = MakeDate(12, 31, 1999);
-  char text[64];
-  FormatDate(sample, format.c_str(), text, sizeof text, words);
-  PackedDate back = 0;
-  if (ParseDate(&back, text, format.c_str(), words) != 0 || back != sample) {
-    *why = std::string("does not read back the dates it writes (31 December 1999 gives '") + text +
-           "')";
-    return false;
+  // Every day of years a two-digit year shows as well as a full one: a
+  // format without separators or padding can run two numbers together
+  // (MMYYYYDD writes 4 May 2001 as " 52001 4"), and dates would then be
+  // read as other dates.
+  static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (int year : {1999, 2000, 2001, 2010, 1970, 2069}) {
+    for (int month = 1; month <= 12; ++month) {
+      int days = month == 2 && year % 4 != 0 ? 28 : kDays[month - 1];
+      for (int day = days; day >= 1; --day) {
+        const PackedDate sample = MakeDate(month, day, year);
+        char text[64];
+        FormatDate(sample, format.c_str(), text, sizeof text, words);
+        PackedDate back = 0;
+        if (ParseDate(&back, text, format.c_str(), words) != 0 || back != sample) {
+          *why = "does not read back the dates it writes (" + std::to_string(day) + " " +
+                 words.monthNames[month - 1] + " " + std::to_string(year) + " gives '" + text +
+                 "')";
+          return false;
+        }
+      }
+    }
   }
   return true;
 }

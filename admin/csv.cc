@@ -41,9 +41,12 @@ int CsvReader::Next(CsvRow* row, std::string* error) {
         } else {
           afterQuote = true;
         }
-      } else if (c == '\r' && Peek() == '\n') {
-        // CRLF inside a quoted field is one line end.
+      } else if (c == '\r' && Peek() == '\n' && crlfRows_) {
+        // In a file whose rows end with CRLF (written on Windows), a CRLF
+        // inside a quoted field is one line end.
       } else {
+        // Otherwise everything inside the quotes is the field's, a CRLF too:
+        // a value that holds one dumps (LF rows) and loads back unchanged.
         field += static_cast<char>(c);
       }
       continue;
@@ -54,7 +57,11 @@ int CsvReader::Next(CsvRow* row, std::string* error) {
       quoted = afterQuote = false;
       continue;
     }
-    if (c == '\r' && Peek() == '\n') continue;
+    if (c == '\r' && Peek() == '\n') {
+      if (!rowEndSeen_) crlfRows_ = true;
+      continue;
+    }
+    if (c == '\n') rowEndSeen_ = true;
     if (c == '\n' || c == std::char_traits<char>::eof()) {
       row->fields.push_back(std::move(field));
       return 1;

@@ -22,7 +22,9 @@ class CsvReader {
   // Reads the next row into *row. Returns 1 when a row was read, 0 at the end
   // of the file, -1 for a malformed row (*error then says where and why; the
   // reader should not be used further). A line end inside a quoted field is
-  // kept as "\n" whether the file used LF or CRLF.
+  // kept as it is (LF or CRLF), so a value dumps and loads back unchanged;
+  // in a file whose first row ends with CRLF (written on Windows) a CRLF
+  // inside a quoted field is read as "\n".
   int Next(CsvRow* row, std::string* error);
 
   // Where the last malformed row went wrong: its line, the field (1-based)
@@ -37,6 +39,8 @@ class CsvReader {
   int Peek();
   std::istream& in_;
   int line_ = 1;
+  bool rowEndSeen_ = false;  // the first row end outside quotes was read
+  bool crlfRows_ = false;    // ... and it was a CRLF
   int errorLine_ = 0;
   size_t errorField_ = 0;
   std::string errorWhy_;

@@ -30,7 +30,8 @@ TEST(CsvReader, FieldsAndLines) {
       {"a,,\n", {{"a", "", ""}}, {1}},
       {"\"x,y\",\"say \"\"hi\"\"\"\n", {{"x,y", "say \"hi\""}}, {1}},
       {"\"two\nlines\",z\nnext\n", {{"two\nlines", "z"}, {"next"}}, {1, 3}},
-      {"\"crlf\r\ninside\"\r\n", {{"crlf\ninside"}}, {1}},
+      {"h\r\n\"crlf\r\ninside\"\r\n", {{"h"}, {"crlf\ninside"}}, {1, 2}},  // a Windows file
+      {"h\n\"crlf\r\ninside\"\n", {{"h"}, {"crlf\r\ninside"}}, {1, 2}},      // a dump's form
       {"no end", {{"no end"}}, {1}},
       {"\"\"\n", {{""}}, {1}},
       {" keep , blanks \n", {{" keep ", " blanks "}}, {1}},
@@ -87,9 +88,7 @@ TEST(Csv, WrittenRowsReadBack) {
   std::string error;
   std::vector<CsvRow> rows = ReadAll(out.str(), &error);
   ASSERT_EQ(rows.size(), 2u) << error;
-  std::vector<std::string> expected = fields;
-  expected[5] = "a\nb";  // a CRLF inside a field reads back as one line end
-  EXPECT_EQ(rows[0].fields, expected);
+  EXPECT_EQ(rows[0].fields, fields);  // a CRLF inside a field too
   EXPECT_EQ(rows[1].fields, std::vector<std::string>{"second"});
 }
 

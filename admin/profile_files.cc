@@ -3,8 +3,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "admin/admin_dataset.h"
 #include "qlwin/qlwin.h"
+
+bool CheckStoredLocation(const char* location, std::string* why) {
+  if (location[0] != '/') {
+    *why = "is relative: a stored document's Location names a directory of the dataset's storage";
+    return false;
+  }
+  // The engine's answer for the directory (it need not exist yet): -5 is a
+  // place outside the storage root.
+  FileStatusBlock block{};
+  block.location = location;
+  if (EngCallOam(kOamDirInfo, 0, 0, &block, "QLAdmin", 1) == -1 && EngGetLastError() == kEngNoAccess) {
+    *why = "is outside the dataset's storage: the files of a stored document are kept only there";
+    return false;
+  }
+  return true;
+}
+
+bool CheckStoredName(const char* file, std::string* why) {
+  if (std::strchr(file, '/') == nullptr) return true;
+  *why = "holds \"/\": a file name is a name in the document's Location, not a path";
+  return false;
+}
 
 bool CheckSourceFile(const std::string& path, std::string* why) {
   struct stat st;

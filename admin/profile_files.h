@@ -14,6 +14,16 @@ struct FileCopy {
   uint16_t version = 0;
 };
 
+// A stored document's place is checked before it is loaded: the Location of
+// a document that is not External must be absolute and inside the dataset's
+// storage root (the engine reads and writes stored files only there), and no
+// File or version file name may hold "/" (a name is a name in the Location,
+// never a path to elsewhere). False with *why when location (internal) is
+// not such a place.
+bool CheckStoredLocation(const char* location, std::string* why);
+// False with *why when file (internal) holds "/".
+bool CheckStoredName(const char* file, std::string* why);
+
 // True when `path` names a regular file this process can read.
 bool CheckSourceFile(const std::string& path, std::string* why);
 

@@ -23,32 +23,32 @@ int WalkTable(int table, int key, int size,
 
 std::vector<std::string> RecordTableCodec::Columns() const {
   std::vector<std::string> names;
-  for (const Column& c : spec_.columns) names.push_back(c.name);
+  for (const Column& c : def_.columns) names.push_back(c.name);
   return names;
 }
 
 std::vector<std::string> RecordTableCodec::RequiredColumns() const {
   std::vector<std::string> names;
-  for (size_t i = 0; i < spec_.requiredColumns && i < spec_.columns.size(); ++i)
-    names.push_back(spec_.columns[i].name);
+  for (size_t i = 0; i < def_.requiredColumns && i < def_.columns.size(); ++i)
+    names.push_back(def_.columns[i].name);
   return names;
 }
 
 std::string RecordTableCodec::KeyBytes(const unsigned char* rec) const {
   std::string key;
-  for (const layout::Field& f : spec_.keyFields)
+  for (const layout::Field& f : def_.keyFields)
     key.append(reinterpret_cast<const char*>(rec) + f.offset, f.width);
   return key;
 }
 
 int RecordTableCodec::Dump(const AdminContext& ctx, std::ostream& out, std::string* error) {
-  int rc = WalkTable(spec_.table, spec_.key, spec_.size, [&](const unsigned char* rec) {
+  int rc = WalkTable(def_.table, def_.key, def_.size, [&](const unsigned char* rec) {
     std::vector<std::string> row;
-    for (const Column& c : spec_.columns) row.push_back(c.dump(ctx, rec));
+    for (const Column& c : def_.columns) row.push_back(c.dump(ctx, rec));
     WriteCsvRow(out, row);
     return 0;
   });
-  if (rc != 0) *error = "reading table " + std::string(spec_.name) + ": " + EngineErrorText(rc);
+  if (rc != 0) *error = "reading table " + std::string(def_.name) + ": " + EngineErrorText(rc);
   return rc == 0 ? 0 : 200;
 }
 
@@ -57,18 +57,18 @@ int RecordTableCodec::Prepare(const AdminContext& ctx, const std::vector<LoadRow
   records_.clear();
   std::set<std::string> seen;
   for (const LoadRow& row : rows) {
-    std::vector<unsigned char> rec(spec_.size, 0);
-    for (size_t i = 0; i < spec_.columns.size(); ++i) {
-      const Column& c = spec_.columns[i];
+    std::vector<unsigned char> rec(def_.size, 0);
+    for (size_t i = 0; i < def_.columns.size(); ++i) {
+      const Column& c = def_.columns[i];
       std::string why;
       if (!c.load(ctx, row.cells[i], rec.data(), &why)) {
         *error = CellError(row.line, c.name, row.cells[i], why);
         return 200;
       }
     }
-    if (spec_.defaults) spec_.defaults(ctx, rec.data());
-    if (!spec_.appendOnly && !seen.insert(KeyBytes(rec.data())).second) {
-      *error = CellError(row.line, spec_.columns[0].name, row.cells[0],
+    if (def_.defaults) def_.defaults(ctx, rec.data());
+    if (!def_.appendOnly && !seen.insert(KeyBytes(rec.data())).second) {
+      *error = CellError(row.line, def_.columns[0].name, row.cells[0],
                          "repeats the key of an earlier row");
       return 200;
     }
@@ -81,12 +81,12 @@ int RecordTableCodec::Store(const AdminContext&, long* stored, std::string* erro
   for (const std::vector<unsigned char>& rec : records_) {
     std::vector<unsigned char> old(rec);
     int rc;
-    if (!spec_.appendOnly && EngGetEqual(spec_.table, spec_.key, old.data()) == 0)
-      rc = EngRawUpdate(spec_.table, rec.data());
+    if (!def_.appendOnly && EngGetEqual(def_.table, def_.key, old.data()) == 0)
+      rc = EngRawUpdate(def_.table, rec.data());
     else
-      rc = EngRawInsert(spec_.table, rec.data());
+      rc = EngRawInsert(def_.table, rec.data());
     if (rc != 0) {
-      *error = "writing a record of table " + std::string(spec_.name) + ": " +
+      *error = "writing a record of table " + std::string(def_.name) + ": " +
                EngineErrorText(rc);
       return 200;
     }

@@ -46,6 +46,12 @@ class TableCodec {
   virtual void RemoveCopiedFiles() {}
 };
 
+// Reads a load file: a header row naming columns of the codec, then the rows,
+// their cells placed in the codec's column order. 0, or 200 with *error
+// naming the line (and the column or field) that is wrong.
+int ReadLoadFile(std::istream& in, const TableCodec& codec, std::vector<LoadRow>* rows,
+                 std::string* error);
+
 // All tables, in the order a dataset is best loaded.
 const std::vector<std::string>& TableNames();
 // A fresh codec for table `name`, or nullptr when there is none.
@@ -83,8 +89,8 @@ bool LoadCustomValue(const AdminContext& ctx, int n, const std::string& text, ch
 std::string DumpCustomValue(const AdminContext& ctx, int n, const char* stored);
 
 // A codec for a table of fixed records whose CSV row is one record.
-struct RecordTableSpec {
-  RecordTableSpec(const char* name_, int table_, int size_, int key_,
+struct RecordTableDef {
+  RecordTableDef(const char* name_, int table_, int size_, int key_,
                   std::vector<layout::Field> keyFields_, std::vector<Column> columns_,
                   size_t requiredColumns_ = 1)
       : name(name_), table(table_), size(size_), key(key_), keyFields(std::move(keyFields_)),
@@ -105,8 +111,8 @@ struct RecordTableSpec {
 
 class RecordTableCodec : public TableCodec {
  public:
-  explicit RecordTableCodec(RecordTableSpec spec) : spec_(std::move(spec)) {}
-  const char* Name() const override { return spec_.name; }
+  explicit RecordTableCodec(RecordTableDef def) : def_(std::move(def)) {}
+  const char* Name() const override { return def_.name; }
   std::vector<std::string> Columns() const override;
   std::vector<std::string> RequiredColumns() const override;
   int Dump(const AdminContext& ctx, std::ostream& out, std::string* error) override;
@@ -116,7 +122,7 @@ class RecordTableCodec : public TableCodec {
 
  protected:
   std::string KeyBytes(const unsigned char* rec) const;
-  RecordTableSpec spec_;
+  RecordTableDef def_;
   std::vector<std::vector<unsigned char>> records_;
 };
 

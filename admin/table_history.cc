@@ -21,7 +21,7 @@ namespace lp = layout::profile;
 class VersionsCodec : public RecordTableCodec {
  public:
   VersionsCodec()
-      : RecordTableCodec(RecordTableSpec{
+      : RecordTableCodec(RecordTableDef{
             "versions", kTabVersion, lv::kSize, 1, {lv::kDocNumber, lv::kVersion},
             {NumberColumn("DocNumber", lv::kDocNumber, true),
              NumberColumn("version", lv::kVersion, true), TextColumn("file", lv::kFile),
@@ -62,6 +62,12 @@ class VersionsCodec : public RecordTableCodec {
           return 200;
         }
         layout::PutText(rec, lv::kFile, layout::FieldPtr(copy, lp::kFile));
+      }
+      std::string why;
+      if (!CheckStoredName(layout::FieldPtr(rec, lv::kFile), &why)) {
+        *error = CellError(row.line, "file", ToNative(layout::FieldPtr(rec, lv::kFile), lv::kFile.width),
+                           why);
+        return 200;
       }
       const std::string& source = row.cells[Columns().size()];
       if (!source.empty()) {
@@ -143,7 +149,7 @@ Column TimeColumn() {
 std::unique_ptr<TableCodec> MakeVersionsCodec() { return std::make_unique<VersionsCodec>(); }
 
 std::unique_ptr<TableCodec> MakeActivityCodec() {
-  RecordTableSpec s{"activity", kTabActivity, la::kSize, 1, {la::kDocNumber, la::kTime},
+  RecordTableDef s{"activity", kTabActivity, la::kSize, 1, {la::kDocNumber, la::kTime},
                     {NumberColumn("DocNumber", la::kDocNumber, true), TimeColumn(),
                      CodeColumn("user", la::kUser), TextColumn("text", la::kText),
                      NumberColumn("version", la::kVersion)},

@@ -287,6 +287,20 @@ class ProfilesCodec : public TableCodec {
       *error = CellError(p->line, "source", p->source, "has no Location and File to go to");
       return 200;
     }
+    // A stored document's place: inside the storage, a plain file name.
+    if (!external) {
+      std::string why;
+      const char* location = layout::FieldPtr(rec, lp::kLocation);
+      const char* file = layout::FieldPtr(rec, lp::kFile);
+      if (!CheckStoredLocation(location, &why)) {
+        *error = CellError(p->line, "Location", ToNative(location, lp::kLocation.width), why);
+        return 200;
+      }
+      if (!CheckStoredName(file, &why)) {
+        *error = CellError(p->line, "File", ToNative(file, lp::kFile.width), why);
+        return 200;
+      }
+    }
     // Internal documents whose type and application are indexed get indexed.
     p->index = status == ProfileLetter(kStrInternal) &&
                flags_.Indexed(kTabDocType, layout::doctype::kSize, layout::doctype::kCode,

@@ -61,7 +61,7 @@ Column WorkListColumn() {
 }  // namespace
 
 std::unique_ptr<TableCodec> MakeUsersCodec() {
-  RecordTableSpec s{"users", kTabUser, lu::kSize, 1, {lu::kCode},
+  RecordTableDef s{"users", kTabUser, lu::kSize, 1, {lu::kCode},
                     {CodeColumn("code", lu::kCode), TextColumn("fullname", lu::kFullName),
                      CodeColumn("screen", lu::kScreen), WorkListColumn()}};
   // A user without a screen gets the screen every dataset has.
@@ -73,14 +73,14 @@ std::unique_ptr<TableCodec> MakeUsersCodec() {
 
 std::unique_ptr<TableCodec> MakeGroupsCodec() {
   namespace l = layout::security;
-  return std::make_unique<RecordTableCodec>(RecordTableSpec{
+  return std::make_unique<RecordTableCodec>(RecordTableDef{
       "groups", kTabSecurity, l::kSize, 1, {l::kCode},
       {CodeColumn("code", l::kCode), TextColumn("description", l::kDescription)}});
 }
 
 std::unique_ptr<TableCodec> MakeDocTypesCodec() {
   namespace l = layout::doctype;
-  return std::make_unique<RecordTableCodec>(RecordTableSpec{
+  return std::make_unique<RecordTableCodec>(RecordTableDef{
       "doctypes", kTabDocType, l::kSize, 1, {l::kCode},
       {CodeColumn("code", l::kCode), TextColumn("description", l::kDescription),
        NumberColumn("retention_days", l::kRetentionDays),
@@ -90,7 +90,7 @@ std::unique_ptr<TableCodec> MakeDocTypesCodec() {
 
 std::unique_ptr<TableCodec> MakeApplicationsCodec() {
   namespace l = layout::application;
-  return std::make_unique<RecordTableCodec>(RecordTableSpec{
+  return std::make_unique<RecordTableCodec>(RecordTableDef{
       "applications", kTabApplication, l::kSize, 1, {l::kCode},
       {CodeColumn("code", l::kCode), TextColumn("description", l::kDescription),
        LetterColumn("index", l::kIndexFlag), LetterColumn("retrieve", l::kRetrieve)}});
@@ -98,21 +98,21 @@ std::unique_ptr<TableCodec> MakeApplicationsCodec() {
 
 std::unique_ptr<TableCodec> MakeScreenAccessCodec() {
   namespace l = layout::screen_access;
-  return std::make_unique<RecordTableCodec>(RecordTableSpec{
+  return std::make_unique<RecordTableCodec>(RecordTableDef{
       "screenaccess", kTabScreenAccess, l::kSize, 1, {l::kCode},
       {CodeColumn("code", l::kCode), TextColumn("description", l::kDescription)}});
 }
 
 std::unique_ptr<TableCodec> MakeWorkstationsCodec() {
   namespace l = layout::workstation;
-  return std::make_unique<RecordTableCodec>(RecordTableSpec{
+  return std::make_unique<RecordTableCodec>(RecordTableDef{
       "workstations", kTabWorkstation, l::kSize, 1, {l::kId},
       {TextColumn("id", l::kId), TextColumn("directory", l::kDirectory)}});
 }
 
 std::unique_ptr<TableCodec> MakeDatasetsCodec() {
   namespace l = layout::dataset;
-  return std::make_unique<RecordTableCodec>(RecordTableSpec{
+  return std::make_unique<RecordTableCodec>(RecordTableDef{
       "datasets", kTabDataset, l::kSize, 2, {l::kCode},
       {CodeColumn("code", l::kCode), TextColumn("path", l::kPath)}});
 }
@@ -190,7 +190,7 @@ Column LookupQualifierColumn() {
 }  // namespace
 
 std::unique_ptr<TableCodec> MakeCustomLookupsCodec() {
-  RecordTableSpec s{"customlookups", kTabCustomLookup, lc::kSize, 1,
+  RecordTableDef s{"customlookups", kTabCustomLookup, lc::kSize, 1,
                     {lc::kFieldNumber, lc::kQualifier, lc::kValue},
                     {LookupFieldColumn(), LookupValueColumn(), LookupQualifierColumn(),
                      TextColumn("description", lc::kDescription)},

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "change/replace/entry_text.h"
+#include "lib/replace/entry_text.h"
 #include "lib/cmdline/cmdline.h"
 #include "lib/console/console.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 #include "lib/profile/profile.h"
 
 namespace {
@@ -146,8 +146,8 @@ bool ShowChanges(ChangeTable& table, bool typed, bool confirm) {
     g_chgRun.valueKind[i] = FieldValueKind(e.field);
     NormalizeFieldValue(e.field, e.from, sizeof e.from, &e.fromValue);
     NormalizeFieldValue(e.field, e.to, sizeof e.to, &e.toValue);
-    std::string from = Column(NativeCopy(e.from), 32);
-    std::string to = Column(NativeCopy(e.to), 32);
+    std::string from = Column(NativeCopy(e.from).c_str(), 32);
+    std::string to = Column(NativeCopy(e.to).c_str(), 32);
     PrintMsg("%-12.12s %s %s\n", FieldName(e.field), from.c_str(), to.c_str());
   }
   if (g_program.debug) {

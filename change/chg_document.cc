@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "change/replace/first_occurrence.h"
+#include "lib/replace/first_occurrence.h"
 #include "lib/console/console.h"
 #include "lib/docfiles/upd_pro.h"
 #include "lib/engine/dataset.h"
@@ -54,10 +54,10 @@ bool ChgStrFld(char* field, const char* from, const char* to, int length, bool m
       PrintMsg("ChgStrFld: cur: %s ", "(string is too long to convert to Native format)");
     } else {
       std::string current(field, len);
-      PrintMsg("ChgStrFld: cur: %s ", NativeCopy(current.c_str()));
+      PrintMsg("ChgStrFld: cur: %s ", NativeCopy(current.c_str()).c_str());
     }
-    PrintMsg("from: %s ", NativeCopy(from));
-    PrintMsg("to: %s\n", NativeCopy(to));
+    PrintMsg("from: %s ", NativeCopy(from).c_str());
+    PrintMsg("to: %s\n", NativeCopy(to).c_str());
   }
   if (matchAll || (from[0] == '\0' && field[0] == '\0')) {
     PutFieldText(field, capacity, to);

@@ -61,7 +61,7 @@ int ChgRunList(int count, char** list) {
   (void)count;
   ChgRun& run = g_chgRun;
   run.inUseLetter = ProfileLetter(kStrInUse);
-  GetStr(688, 0, run.locationStatus, sizeof run.locationStatus, "", g_program.err);
+  GetStr(kStrLocationStatus, 0, run.locationStatus, sizeof run.locationStatus, "", g_program.err);
 
   if (g_chg.chg) {
     if (!CheckChanges(run.table, g_chg.noval)) return kExitChangeRefused;

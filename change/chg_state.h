@@ -10,6 +10,9 @@
 constexpr int kMaxChanges = 15;
 constexpr std::size_t kChangeTextSize = 81;  // 80 characters + NUL, internal
 
+// String 688: the status of the profiles whose Location and File may change.
+constexpr int kStrLocationStatus = 688;
+
 // Exit codes of the program's own.
 constexpr int kExitTooManyChanges = 10;  // a sixteenth /chg switch
 constexpr int kExitChangeRefused = 11;   // a /chg From or To value failed its check

@@ -51,7 +51,8 @@ function(ql_library name)
 endfunction()
 
 # ql_unit_tests(TESTNAME LIBS...): one GoogleTest program from *_test.cc here;
-# it also sees the directory's private headers.
+# it also sees the directory's private headers, and links the test-support
+# library ql_testing (lib/testing).
 function(ql_unit_tests testname)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
   if(tests)
@@ -61,7 +62,8 @@ function(ql_unit_tests testname)
     if(own)
       target_include_directories(${testname} PRIVATE ${own})
     endif()
-    target_link_libraries(${testname} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${testname} PRIVATE ${ARGN} ql_testing
+                          GTest::gtest GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${testname}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES ENVIRONMENT "QL_BIN_DIR=${QL_BIN_DIR};QL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
@@ -69,10 +71,20 @@ function(ql_unit_tests testname)
   endif()
 endfunction()
 
-# ql_program(NAME SOURCES... LIBS libs...): a program in build/bin; it sees
-# the headers of the libraries it links.
+# ql_program(NAME SOURCES... LIBS libs... [PROGRAM def]): a program in
+#   build/bin; it sees the headers of the libraries it links. Every program
+#   but the test drivers (ql-test-*) is installed in bin and needs its manual
+#   page man/NAME.1.md. PROGRAM names its ProgramDef (defined in one of LIBS,
+#   declared in its header): tests/man/pages.sh compares the page's switch
+#   list with the ProgramDef's switch table (man/README.md).
 function(ql_program name)
-  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "PROGRAM" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
+  if(NOT name MATCHES "^ql-test-")
+    install(TARGETS ${name} RUNTIME DESTINATION bin)
+    set_property(GLOBAL APPEND PROPERTY QL_PROGRAMS ${name})
+    set_property(GLOBAL PROPERTY QL_PROGRAM_${name}_DEF "${P_PROGRAM}")
+    set_property(GLOBAL PROPERTY QL_PROGRAM_${name}_LIBS "${P_LIBS}")
+  endif()
 endfunction()

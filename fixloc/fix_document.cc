@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "change/replace/first_occurrence.h"
+#include "lib/replace/first_occurrence.h"
 #include "fixloc/fix_state.h"
 #include "lib/console/console.h"
 #include "lib/docfiles/docfiles.h"
@@ -44,11 +44,11 @@ int ReplaceLocation(ProfileRecord* profile) {
     if (g_program.debug) {
       std::string current(edited.c_str());
       if (current.size() < kNativeCopyChars)
-        PrintMsg("\nChgStrFld: cur: %s ", NativeCopy(current.c_str()));
+        PrintMsg("\nChgStrFld: cur: %s ", NativeCopy(current.c_str()).c_str());
       else
         PrintMsg("\nChgStrFld: cur: %s ", "(string is too long to convert to Native format)");
-      PrintMsg("from: %s ", NativeCopy(pair.from));
-      PrintMsg("to: %s\n", NativeCopy(pair.to));
+      PrintMsg("from: %s ", NativeCopy(pair.from).c_str());
+      PrintMsg("to: %s\n", NativeCopy(pair.to).c_str());
     }
     if (ReplaceFirstOccurrence(edited.data(), edited.size(), pair.from, pair.to)) applied = true;
   }
@@ -60,12 +60,22 @@ int ReplaceLocation(ProfileRecord* profile) {
            static_cast<long>(ProfileDocNumber(*profile)), static_cast<int>(lp::kLocation.width - 1));
     return kFailed;
   }
+  // A Location edited to a place outside the storage (or to a relative one)
+  // would let the document's files be read from anywhere: refused.
+  if (!OamLocationInStorage(ProfileDocNumber(*profile),
+                            layout::GetU16(profile->bytes, lp::kVersionNumber), edited.c_str())) {
+    LogMsg(g_program.err,
+           "Location of document %ld not changed: the new Location %s is outside the dataset's "
+           "storage.",
+           static_cast<long>(ProfileDocNumber(*profile)), NativeCopy(edited.c_str()).c_str());
+    return kFailed;
+  }
   PutFieldText(location, lp::kLocation.width, edited.c_str());
   if (WriteProfile(asRead, *profile) != kDone) return kFailed;
   Stream* log = g_program.success;
   LogMsg(log, "Doc Number: %ld", static_cast<long>(ProfileDocNumber(*profile)));
-  LogMsg(log, "  Old Profile Loc: %s", NativeCopy(ProfileText(asRead, lp::kLocation)));
-  LogMsg(log, "  New Profile Loc: %s", NativeCopy(location));
+  LogMsg(log, "  Old Profile Loc: %s", NativeCopy(ProfileText(asRead, lp::kLocation)).c_str());
+  LogMsg(log, "  New Profile Loc: %s", NativeCopy(location).c_str());
   return kDone;
 }
 
@@ -85,10 +95,20 @@ int RebuildPath(ProfileRecord* profile) {
   const char* location = ProfileText(*profile, lp::kLocation);
   const char* file = ProfileText(*profile, lp::kFile);
   int version = layout::GetU16(profile->bytes, lp::kVersionNumber);
-  if (OamFileInfo(doc, version, location, file, nullptr, err) != kDone) {
+  const bool there = OamFileInfo(doc, version, location, file, nullptr, err) == kDone;
+  // A file at the rebuilt place while the old one is still in its place is
+  // most often this program's own copy from a run that was cut short: UpdPro
+  // takes it when it has the old file's bytes (and moves the older
+  // versions), and refuses a different file. Only a file moved there by
+  // hand, with nothing left at the old place, gets just the profile written.
+  const bool oldThere =
+      there && OamFileInfo(doc, version, ProfileText(asRead, lp::kLocation),
+                           ProfileText(asRead, lp::kFile), nullptr, nullptr) == kDone;
+  if (!there || oldThere) {
     if (g_program.debug)
-      PrintMsg("\n File %s%s did not Exists, calling UpdPro() (move files)\n",
-               NativeCopy(location), NativeCopy(file));
+      PrintMsg(there ? "\n File %s%s Exists, the old one too, calling UpdPro() (move files)\n"
+                     : "\n File %s%s did not Exists, calling UpdPro() (move files)\n",
+               NativeCopy(location).c_str(), NativeCopy(file).c_str());
     int options = g_program.stat ? kUpdProShowMoves : 0;
     if (UpdPro(asRead, *profile, options, err) != kDone) {
       LogMsg(err, "Profile for Doc %ld not modified.", static_cast<long>(doc));
@@ -96,17 +116,17 @@ int RebuildPath(ProfileRecord* profile) {
     }
   } else {
     if (g_program.debug)
-      PrintMsg("\n File %s%s Exists, calling QL_update().\n", NativeCopy(location),
-               NativeCopy(file));
+      PrintMsg("\n File %s%s Exists, calling QL_update().\n", NativeCopy(location).c_str(),
+               NativeCopy(file).c_str());
     if (WriteProfile(asRead, *profile) != kDone) return kFailed;
   }
   Stream* log = g_program.success;
   LogMsg(log, "Path for Document %ld rebuilt according to the control file.",
          static_cast<long>(doc));
-  LogMsg(log, "  Old Profile path: %s%s", NativeCopy(ProfileText(asRead, lp::kLocation)),
-         NativeCopy(ProfileText(asRead, lp::kFile)));
-  LogMsg(log, "  New Profile path: %s%s", NativeCopy(ProfileText(*profile, lp::kLocation)),
-         NativeCopy(ProfileText(*profile, lp::kFile)));
+  LogMsg(log, "  Old Profile path: %s%s", NativeCopy(ProfileText(asRead, lp::kLocation)).c_str(),
+         NativeCopy(ProfileText(asRead, lp::kFile)).c_str());
+  LogMsg(log, "  New Profile path: %s%s", NativeCopy(ProfileText(*profile, lp::kLocation)).c_str(),
+         NativeCopy(ProfileText(*profile, lp::kFile)).c_str());
   return kDone;
 }
 

@@ -41,6 +41,10 @@ void FixUsage() {
   UsageLine(400, 31, "             /stat          (Show Status Display)\n");
 }
 
+// The control record is read at start-up, as the other programs do: a
+// damaged dataset is reported there (exit code 9) before any document.
+void FixInit() { ReadControl(); }
+
 int FixRunList(int count, char** list) {
   (void)count;
   // External and In Use documents are passed over silently.
@@ -55,6 +59,7 @@ const ProgramDef kFixProgram = {
     .build = 20,
     .switches = g_fixSwitches,
     .usage = FixUsage,
+    .init = FixInit,
     .run = FixRunList,
     .options = kDebugSetsStat | kClearStatusAtExit,
 };

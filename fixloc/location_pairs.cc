@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "change/replace/entry_text.h"
+#include "lib/replace/entry_text.h"
 #include "fixloc/fix_program.h"
 #include "lib/cmdline/cmdline.h"
 #include "lib/console/console.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 #include "lib/engine/dataset.h"
 #include "lib/report/report.h"
 

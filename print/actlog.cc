@@ -35,9 +35,9 @@ std::string ActivityLine(const unsigned char* rec, bool versions,
   std::string line;
   AppendColumn(line, when, 18, true);
   line += "       ";
-  AppendColumn(line, NativeCopy(user), 8, true);
+  AppendColumn(line, NativeCopy(user).c_str(), 8, true);
   line += "     ";
-  AppendColumn(line, NativeCopy(text), 30, true);
+  AppendColumn(line, NativeCopy(text).c_str(), 30, true);
   if (versions) {
     char number[16];
     std::snprintf(number, sizeof number, "   %3d", layout::GetU16(rec, la::kVersion));

@@ -9,9 +9,10 @@
 
 #include "lib/doclist/doclist.h"
 #include "lib/engine/dataset.h"
-#include "qlwin/qlwin.h"
 #include "print/prn_run.h"
 #include "print/summary.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/string_numbers.h"
 
 PrnRunState g_run;
 
@@ -41,7 +42,7 @@ int PrnRunList(int count, char** list) {
   // The codes for the messages are made native before the lookups: any
   // engine call after a failed one would clear the detail the report shows.
   layout::PutText(g_run.userRecord, lu::kCode, g_program.user);  // 8 characters
-  std::string user = NativeCopy(layout::FieldPtr(g_run.userRecord, lu::kCode));
+  std::string user = NativeCopy(layout::FieldPtr(g_run.userRecord, lu::kCode)).c_str();
   if (int rc = EngGetEqual(kTabUser, 1, g_run.userRecord); rc != 0) {
     FilePrintf(g_run.err, "Error in finding user %s\n", user.c_str());
     ReportEngError(rc, g_run.err);
@@ -51,7 +52,7 @@ int PrnRunList(int count, char** list) {
   layout::GetText(g_run.userRecord, lu::kScreen, screenCode, sizeof screenCode);
   std::memset(g_run.screen, 0, sizeof g_run.screen);
   layout::PutText(g_run.screen, layout::screen::kCode, screenCode);
-  std::string screen = NativeCopy(screenCode);
+  std::string screen = NativeCopy(screenCode).c_str();
   if (int rc = EngGetEqual(kTabScreen, 1, g_run.screen); rc != 0) {
     FilePrintf(g_run.err, "Error in finding screen %s\n", screen.c_str());
     ReportEngError(rc, g_run.err);
@@ -59,8 +60,8 @@ int PrnRunList(int count, char** list) {
   }
 
   std::memcpy(g_run.control, ReadControl(), sizeof g_run.control);
-  GetStr(3630, 0, g_run.yes, sizeof g_run.yes, "Y", g_run.err);
-  GetStr(3631, 0, g_run.no, sizeof g_run.no, "N", g_run.err);
+  GetStr(kStrYes, 0, g_run.yes, sizeof g_run.yes, "Y", g_run.err);
+  GetStr(kStrNo, 0, g_run.no, sizeof g_run.no, "N", g_run.err);
 
   if (g_prn.summary()) PrnSumHead(g_run.control, g_run.out, g_run.err);
 

@@ -10,7 +10,7 @@ SwitchDef g_prnSwitches[] = {
     UserSwitch(SW_REQUIRED),
     StatSwitch(),
     ErrSwitch(),
-    {"o",     g_prn.out, sizeof g_prn.out, nullptr,      nullptr, SW_VALUE},
+    {"o",     g_prn.out, sizeof g_prn.out, nullptr,      nullptr, SW_VALUE | SW_PATH},
     {"ff",    nullptr,   0,                &g_prn.ff,    nullptr, SW_NOVALUE},
     {"sum",   nullptr,   0,                &g_prn.sum,   nullptr, SW_NOVALUE},
     {"SUMM",  nullptr,   0,                &g_prn.summ,  nullptr, SW_NOVALUE},

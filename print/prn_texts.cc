@@ -2,6 +2,7 @@
 
 #include "lib/engine/product_strings.h"
 #include "print/prn_run.h"
+#include "qlwin/string_numbers.h"
 
 namespace {
 // Print fields 0..40 and the strings that label them.
@@ -40,8 +41,8 @@ const PageTexts& GetPageTexts() {
   for (int i = 0; i < 3; ++i) texts.statusWords[i] = ReadString(3701 + i);
   texts.queued = ReadString(3706);
   texts.notApplicable = ReadString(3707);
-  texts.noSecurity = ReadString(3873);
-  texts.groupSecurity = ReadString(3874);
+  texts.noSecurity = ReadString(kStrSecurityNone);
+  texts.groupSecurity = ReadString(kStrSecurityGroup);
   texts.archive = ReadString(3635, true);
   texts.remove = ReadString(3634, true);
   texts.archiveAction = ReadString(3678);

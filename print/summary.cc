@@ -25,7 +25,7 @@ void AppendField(std::string& line, const ProfileRecord& p, layout::Field f,
                  int width) {
   char value[kNativeCopyChars];
   layout::GetText(p.bytes, f, value, sizeof value);
-  AppendColumn(line, NativeCopy(value), width, false);
+  AppendColumn(line, NativeCopy(value).c_str(), width, false);
 }
 }  // namespace
 
@@ -95,7 +95,7 @@ int PrnSum(DocNumber doc, ProfileRecord* profile, const unsigned char* control,
   line += "\n    ";
   char name[lp::kName.width];
   layout::GetText(p->bytes, lp::kName, name, sizeof name);
-  line += NativeCopy(name);
+  line += NativeCopy(name).c_str();
   line += "\n";
   FilePrintf(out, "%s", line.c_str());
   return kDone;

@@ -51,11 +51,11 @@ int PrintVersion(const unsigned char* rec, void*, void*) {
   std::string line = number;
   AppendColumn(line, date, 12, false);
   line += ' ';
-  AppendColumn(line, NativeCopy(user), 9, false);
+  AppendColumn(line, NativeCopy(user).c_str(), 9, false);
   line += "  ";
-  line += NativeCopy(file);
+  line += NativeCopy(file).c_str();
   line += "\n       ";
-  line += NativeCopy(desc);
+  line += NativeCopy(desc).c_str();
   line += '\n';
   FilePrintf(g_run.out, "%s", line.c_str());
   return 0;

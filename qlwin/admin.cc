@@ -32,6 +32,30 @@ bool IsDir(const std::string& p) {
 
 }  // namespace
 
+int UpgradeDatasetSchema(sqlite3* db) {
+  int count;
+  const TableDef* tables = AllTables(&count);
+  std::string sql;
+  for (int i = 0; i < count; ++i) {
+    const KeyDef* k = FileNameKey(tables[i]);
+    if (k == nullptr) continue;
+    std::string probe = std::string("SELECT ") + k->column + " FROM " + tables[i].name + " LIMIT 0";
+    sqlite3_stmt* s = nullptr;
+    bool has = sqlite3_prepare_v2(db, probe.c_str(), -1, &s, nullptr) == SQLITE_OK;
+    sqlite3_finalize(s);
+    if (!has) sql += FileNameColumnUpgrade(tables[i]);
+  }
+  if (sql.empty()) return 0;
+  sql = "BEGIN IMMEDIATE;\n" + sql + "COMMIT;";
+  char* err = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+  std::string why = err != nullptr ? err : sqlite3_errstr(rc);
+  sqlite3_free(err);
+  if (rc == SQLITE_OK) return 0;
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return StoreFail(kEngOwnText, "Cannot bring the dataset's tables up to date: " + why);
+}
+
 int EngCreateDataset(const char* dir, const void* control) {
   ApiCall call;
   int frc;
@@ -130,10 +154,14 @@ int EngCheckDataset(void (*report)(void* ctx, const char* text), void* ctx) {
           ++col;
         } else {
           same = sqlite3_column_bytes(q, col) == static_cast<int>(want.size()) &&
-                 std::memcmp(sqlite3_column_blob(q, col), want.data(), want.size()) == 0;
+                 (want.empty() ||
+                  std::memcmp(sqlite3_column_blob(q, col), want.data(), want.size()) == 0);
           ++col;
         }
-        if (!same) say(where + ": key " + std::to_string(kd.number) + " does not match its record");
+        if (!same)
+          say(where + (kd.internal ? std::string(": its file-name column")
+                                   : ": key " + std::to_string(kd.number)) +
+              " does not match its record");
       }
     }
     sqlite3_reset(q);

@@ -1,6 +1,4 @@
 // Character-set conversion and key normalisation.
-#include "qlwin/charset.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,35 +6,6 @@
 #include "qlwin/qlwin.h"
 
 namespace {
-
-TEST(CharsetTest, EveryAssignedWindows1252ByteRoundTripsThroughUtf8) {
-  for (int b = 1; b < 256; ++b) {
-    std::string one(1, static_cast<char>(b));
-    std::string utf8 = Cp1252ToUtf8(one);
-    if (Cp1252ToUnicode(static_cast<unsigned char>(b)) < 0) {
-      EXPECT_EQ(utf8, "?") << b;
-    } else {
-      EXPECT_EQ(Utf8ToCp1252(utf8), one) << b;
-    }
-  }
-}
-
-TEST(CharsetTest, BrokenOrForeignUtf8BecomesQuestionMarks) {
-  struct Case {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"plain", "plain"},
-      {"\xE2\x82\xAC", "\x80"},          // €
-      {"\xC5\x93", "\x9C"},              // œ
-      {"\xE6\x97\xA5x", "?x"},           // a character Windows-1252 lacks
-      {"\xF0\x9F\x98\x80", "?"},         // four-byte character
-      {"a\x80z", "a?z"},                 // stray continuation byte
-      {"a\xC3", "a?"},                   // cut sequence at the end
-      {"\xC3(", "?("},                   // lead byte without continuation
-  };
-  for (const Case& c : cases) EXPECT_EQ(Utf8ToCp1252(c.in), c.out) << c.in;
-}
 
 TEST(CharsetTest, ConvertTextInPlaceCutsAtACharacterBoundary) {
   char buf[16];

@@ -53,7 +53,9 @@ struct DocPathSetup {
 };
 
 const DocPathSetup& Setup() {
-  static DocPathSetup s;
+  // Never destroyed: the engine's exit code may still build paths after the
+  // static destructors have run.
+  static DocPathSetup& s = *new DocPathSetup;
   uint64_t g = StorageSessionGeneration();
   if (s.generation == g) return s;
   s.root = StoreStorageRoot();

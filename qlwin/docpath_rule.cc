@@ -1,6 +1,6 @@
 #include "qlwin/docpath_rule.h"
 
-#include "qlwin/storage_charset.h"
+#include "lib/charset/cp1252.h"
 
 
 namespace {

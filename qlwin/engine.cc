@@ -163,6 +163,13 @@ int CommitGroup(Engine* e) {
   if (!e->in_group || e->depth > 0) return 0;
   ResetLiveStatements();
   if (FlushActivity() != 0) return -1;
+  // An injected commit failure stands for a full disk or an I/O error at
+  // the commit: the group is lost, as it would be then.
+  int injected = 0;
+  if (FaultCheck("CommitGroup", &injected)) {
+    RollbackGroup(e);
+    return injected;
+  }
   int rc = ExecSql("COMMIT");
   if (rc != SQLITE_DONE) {
     int r = StoreSqlFail(rc, "commit");
@@ -174,6 +181,7 @@ int CommitGroup(Engine* e) {
   // counter_seen stays: what the group wrote is now stored for good.
   e->in_group = false;
   e->group_writes = 0;
+  e->fresh_files.clear();
   std::vector<std::function<void()>> actions;
   actions.swap(e->after_commit);
   for (auto& fn : actions) fn();
@@ -638,6 +646,7 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
     return fail(StoreFail(kEngOwnText, dbpath + " is not a Quillon dataset."));
   }
   sqlite3_reset(s);
+  if (UpgradeDatasetSchema(e->db) != 0) return fail(-1);
   if (ApplySettings(e) != 0) return fail(-1);
   if (!reused) e->lock_owner = ProcessLockOwner();  // the same process
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "qlwin/tables.h"
@@ -44,7 +45,7 @@ struct TableState {
   sqlite3_stmt* update = nullptr;   // EngRawUpdate: every column by row id
   // QL_update: compare-and-write by primary key, one statement per set of
   // keys that change (bit i: keys[i] changes), see records.cc.
-  sqlite3_stmt* rewrite[4] = {};
+  sqlite3_stmt* rewrite[8] = {};
   sqlite3_stmt* by_id = nullptr;
   sqlite3_stmt* del = nullptr;
 };
@@ -81,6 +82,10 @@ struct Engine {
   bool per_operation = false;
   bool batch = false;         // EngBeginBatch: one transaction until EngEndBatch
   std::vector<std::function<void()>> after_commit;
+  // Files this process's copies created (resolved directory + "/" + name)
+  // since the last commit: no committed record can name them yet, so they
+  // may be removed at once (qlwin/oam.cc). Forgotten at every commit.
+  std::unordered_set<std::string> fresh_files;
   // The read transaction that reads share outside a write group (see
   // engine.cc): open from the first call after a commit until the next
   // write, EngCommit, close, or until it is group_ms old.
@@ -157,6 +162,9 @@ int StoreWriteBeginSingle();
 // never drawn again. Numbers in use need no raise: EngNewDocNumber draws
 // past the highest profile. Inside a write operation.
 int RaiseCounter(uint32_t doc);
+// Adds what a dataset made by an older engine lacks (the file-name columns
+// of tables.h), in one transaction. 0, or -1 with a detail.
+int UpgradeDatasetSchema(sqlite3* db);
 // Drops the table states' statements (at close).
 void FinalizeTableStatements(Engine* e);
 // Loads the strings of EngOpenDataset (they stay loaded after a close).

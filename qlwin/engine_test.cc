@@ -138,8 +138,7 @@ TEST_F(OpenTest, CommentsNeedTheEditLockOfTheirWriter) {
 }
 
 TEST_F(OpenTest, InjectedFaultsFailTheNthCallWithTheGivenCodes) {
-  setenv("QL_FAULT", "EngInsert:2:-1:-105,EngGetEqual:3+:-1:-107,bad entry", 1);
-  EngFaultReset();
+  qltest::SetFaults("EngInsert:2:-1:-105,EngGetEqual:3+:-1:-107,bad entry");
   EXPECT_EQ(EngInsert(kTabProfile, Profile(1).data()), 0);
   EXPECT_EQ(EngInsert(kTabProfile, Profile(2).data()), -1);
   EXPECT_EQ(EngGetLastError(), kEngDuplicateKey);
@@ -153,8 +152,7 @@ TEST_F(OpenTest, InjectedFaultsFailTheNthCallWithTheGivenCodes) {
     EXPECT_EQ(EngGetEqual(kTabProfile, 1, r.data()), -1);
     EXPECT_EQ(EngGetLastError(), kEngIoError);
   }
-  unsetenv("QL_FAULT");
-  EngFaultReset();
+  qltest::SetFaults(nullptr);
   EXPECT_EQ(EngGetEqual(kTabProfile, 1, r.data()), 0);
 }
 

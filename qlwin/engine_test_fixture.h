@@ -1,16 +1,17 @@
-// Test fixture for the engine: a fresh dataset in a temporary directory,
-// with a strings file and the user TESTER, opened for the test.
+// Test fixture for the engine: a fresh dataset in a scratch directory, with
+// a strings file and the user TESTER, opened for the test (on the
+// test-support library, lib/testing).
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "lib/testing/child.h"
+#include "lib/testing/faults.h"
+#include "lib/testing/scratch.h"
 
 #include "qlwin/layout/control.h"
 #include "qlwin/layout/profile.h"
@@ -23,12 +24,10 @@ using Rec = std::vector<unsigned char>;
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qlwin-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    dir_ = root_ + "/ds";
-    strings_ = root_ + "/QUILLON.CTX";
-    std::ofstream(strings_) << "1\tDocument Number\n3630\tY\n3631\tN\n";
+    root_ = scratch_.path();
+    dir_ = scratch_ / "ds";
+    strings_ = scratch_ / "QUILLON.CTX";
+    qltest::WriteFile(strings_, "1\tDocument Number\n3630\tY\n3631\tN\n");
     unsigned char control[kControlSize] = {};
     layout::PutText(control, layout::control::kDatasetCode, "TESTDS");
     layout::PutText(control, layout::control::kDateFormat, "0MM/DD/YY");
@@ -43,10 +42,7 @@ class EngineTest : public ::testing::Test {
 
   void TearDown() override {
     EngShutdown(2);
-    unsetenv("QL_FAULT");
-    EngFaultReset();
-    std::string cmd = "rm -rf '" + root_ + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
+    qltest::SetFaults(nullptr);
   }
 
   int Open(const char* user) { return EngOpenDataset(dir_.c_str(), strings_.c_str(), nullptr, user); }
@@ -69,12 +65,9 @@ class EngineTest : public ::testing::Test {
   // child's exit code is fn's result. Returns it.
   template <class Fn>
   static int InChild(Fn fn) {
-    pid_t pid = fork();
-    if (pid == 0) _exit(fn());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return qltest::InChild(fn);
   }
 
+  qltest::ScratchDir scratch_;
   std::string root_, dir_, strings_;
 };

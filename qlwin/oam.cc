@@ -1,8 +1,29 @@
 // EngCallOam: the engine's file operations on document files.
 //
-// Every destination of a copy, every deleted file and every created directory
-// must lie inside the open dataset's storage root (qlwin/storage_root.h); file
-// information and copy sources may be anywhere the user can read.
+// Every destination of a copy, every deleted file, every created directory,
+// every file whose information is asked and every stored file read (the
+// source of a copy within storage) must lie inside the open dataset's
+// storage root (qlwin/storage_root.h), reached without following a symbolic
+// link out of it. Only the source of a copy into storage (operation 20), a
+// file the caller names explicitly, may be anywhere the user can read.
+//
+// Deleting (operation 6) follows the commits (invariant): a file is removed
+// only when no record of the dataset names it, and only once that is true
+// of what is committed:
+//  - a file that a record names (the current view, with the open group's
+//    writes) stays; the call says so (-1/-22 with the naming document);
+//  - a file this process created since the last commit (fresh_files) is
+//    removed at once: no committed record can name it;
+//  - otherwise, while a write group is open, the removal waits for the
+//    group's commit (a crash or a rollback before it leaves the file where
+//    the committed records find it) and is dropped with a rolled-back group;
+//    right after the commit the file is looked up again and removed only
+//    when still nobody names it (a later copy in the group may have put a
+//    file there again, another document may name it);
+//  - with no write group open what is committed is what is seen: removed at once.
+// A removal after a commit that fails or never runs (a kill) leaves a stray
+// file, which QLAdmin check lists and QLAdmin clean removes; never a record
+// without its file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +37,7 @@
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/oam_internal.h"
+#include "qlwin/storage_names.h"
 #include "qlwin/storage_root.h"
 #include "qlwin/storage_session.h"
 #include "qlwin/store.h"
@@ -42,7 +64,7 @@ void FillStatus(uint8_t* out, const struct stat& st) {
   layout::PutU32(out, fs::kChanged, static_cast<uint32_t>(st.st_ctime));
 }
 
-// Operations 7 and 8.
+// Operations 7 and 8 (inside the root; a final symbolic link is not followed).
 int FileInfo(int operation, uint32_t doc, int version, FileStatusBlock* block, int pathsGiven) {
   if (!block) return kEngInvalidParam;
   std::string path;
@@ -56,10 +78,48 @@ int FileInfo(int operation, uint32_t doc, int version, FileStatusBlock* block, i
     path = operation == kOamDirInfo ? loc : JoinStoragePath(loc, file);
   }
   if (path.empty()) return kEngInvalidParam;
+  int rc = 0;
+  const StorageRoot* root = StorageSessionRoot(&rc);
+  if (!root) return rc;
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return errno == ENOTDIR ? ENOENT : errno;
+  if ((rc = root->StatStored(path, operation == kOamDirInfo, &st))) return rc == ENOTDIR ? ENOENT : rc;
   FillStatus(block->stat, st);
   return 0;
+}
+
+// Whether a record names the stored file `path` (inside the root): 1 (*who
+// the naming document), 0, or -1 when that could not be told.
+int NamedBy(const StorageRoot& root, const std::string& path, uint32_t* who) {
+  int fd = -1;
+  std::string name;
+  if (root.OpenTargetDir(path, &fd, &name) != 0) return -1;
+  DirIdentity id;
+  int named = DirIdentityOfFd(fd, &id) == 0 ? StorageWhoNames(id, name, 0, who) : -1;
+  close(fd);
+  return named;
+}
+
+// The refusal of a delete whose file stays (named != 0): its text recorded,
+// the detail -22 returned.
+int Stays(int named, uint32_t who, const std::string& path) {
+  std::string why = named == 1 ? "document " + std::to_string(who) + " names it."
+                               : "the dataset could not tell whether a document names it.";
+  StoreFail(kEngOwnText, "File " + NativePath(path.c_str()) + " stays: " + why);
+  return kEngOwnText;
+}
+
+// Removes the stored file `path` unless a record names it. 0, the refusal's
+// detail, or errno.
+int RemoveUnlessNamed(const StorageRoot& root, const std::string& path) {
+  uint32_t who = 0;
+  if (int named = NamedBy(root, path, &who)) return Stays(named, who, path);
+  int fd = -1;
+  std::string name;
+  if (int rc = root.OpenTargetDir(path, &fd, &name)) return rc;
+  // unlinkat needs a real directory descriptor; O_PATH ones are accepted.
+  int rc = unlinkat(fd, name.c_str(), 0) == 0 ? 0 : errno;
+  close(fd);
+  return rc;
 }
 
 // Operation 6.
@@ -77,12 +137,24 @@ int DeleteFile(uint32_t doc, int version, OamPathPair* pair, int pathsGiven) {
   const StorageRoot* root = StorageSessionRoot(&rc);
   if (!root) return rc;
   int dir = -1;
-  std::string name;
-  if ((rc = root->OpenTargetDir(path, &dir, &name))) return rc;
-  // unlinkat needs a real directory descriptor; O_PATH ones are accepted.
-  if (unlinkat(dir, name.c_str(), 0) != 0) rc = errno;
+  std::string name, resolved;
+  if ((rc = root->OpenTargetDir(path, &dir, &name, &resolved))) return rc;
+  struct stat st;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) rc = errno;
+  else if (S_ISDIR(st.st_mode)) rc = EISDIR;
   close(dir);
-  return rc;
+  if (rc != 0) return rc;
+  Engine* e = TheEngine();
+  const std::string file = JoinStoragePath(resolved, name);
+  if (e->fresh_files.erase(file) != 0 || !e->in_group) return RemoveUnlessNamed(*root, file);
+  // Named in the current view: it stays whatever the group does.
+  uint32_t who = 0;
+  if (int named = NamedBy(*root, file, &who)) return Stays(named, who, file);
+  StoreAfterCommit([file] {
+    int r = 0;
+    if (const StorageRoot* now = StorageSessionRoot(&r)) RemoveUnlessNamed(*now, file);
+  });
+  return 0;
 }
 
 // Operation 9.

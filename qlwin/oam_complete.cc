@@ -55,9 +55,9 @@ bool ShouldIndex(const void* profile) {
                      profile, pr::kApplication);
 }
 
-int SyncFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+int SyncFile(const StorageRoot& root, const std::string& path) {
+  int fd = -1;
+  if (int rc = root.OpenStoredFile(path, &fd)) return rc;
   int rc = fsync(fd) == 0 ? 0 : errno;
   close(fd);
   return rc;
@@ -80,11 +80,16 @@ int OamComplete(int operation, uint32_t doc, int version) {
     return IndexInOwnOperation(doc);
   }
   std::string path = JoinStoragePath(loc, file);
+  int rc = 0;
+  const StorageRoot* root = StorageSessionRoot(&rc);
+  if (!root) return OamResult(rc);
   struct stat st;
-  if (file.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+  if (!file.empty() && (rc = root->StatStored(path, false, &st)) == kStorageOutsideRoot)
+    return OamResult(rc);
+  if (file.empty() || rc != 0 || !S_ISREG(st.st_mode))
     return StoreFail(kEngFileMissing, "the program wrote no file " + path);
   if (StorageDurableFiles()) {
-    if (int rc = SyncFile(path)) return OamResult(rc);
+    if ((rc = SyncFile(*root, path))) return OamResult(rc);
   }
   if (!ShouldIndex(profile)) return 0;
   unsigned char changed[pr::kSize];

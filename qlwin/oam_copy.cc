@@ -1,16 +1,22 @@
-// OAM operations 20 (a file from outside into storage) and 22 (within or
-// between storages). Both copy the same way (qlwin/storage_copy.h); the source
-// may be anywhere readable, the destination must lie inside the storage root.
+// OAM operations 20 (a file from outside into storage) and 22 (within the
+// storage). Both copy the same way (qlwin/storage_copy.h), never over another
+// file (an identical one is adopted); the destination must lie inside the
+// storage root. The source of 20 is a file the caller names and may be
+// anywhere readable; the source of 22, and the document's own file of
+// direction -1, is a stored file, read only from inside the root without
+// following a symbolic link out of it.
 //
 // CopyRequest forms (the pair given first sits in srcLocation/srcFile):
 //   direction  0  srcLocation+srcFile -> dstLocation+dstFile
 //   direction  1  srcLocation+srcFile -> the document's own place (doc, version)
 //   direction -1  the document's own file (doc, version) -> srcLocation+srcFile
 //                 (the one pair given is the destination)
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "qlwin/engine.h"
 #include "qlwin/qlwin.h"
 #include "qlwin/fault.h"
 #include "qlwin/oam_internal.h"
@@ -20,7 +26,6 @@
 #include "qlwin/store.h"
 
 int OamCopy(int operation, uint32_t doc, int version, void* params) {
-  (void)operation;
   auto* req = static_cast<CopyRequest*>(params);
   if (!req) return StoreFail(kEngInvalidParam);
   std::string source, dest;
@@ -57,9 +62,20 @@ int OamCopy(int operation, uint32_t doc, int version, void* params) {
   int rc = 0;
   const StorageRoot* root = StorageSessionRoot(&rc);
   if (!root) return OamResult(rc);
+  const bool stored_source = operation == kOamCopyStorage || req->direction == -1;
+  int in = -1;
+  if (stored_source) {
+    if ((rc = root->OpenStoredFile(source, &in))) return OamResult(rc);
+  } else {
+    in = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return OamResult(errno);
+  }
   int dir = -1;
-  std::string name;
-  if ((rc = root->OpenTargetDir(dest, &dir, &name))) return OamResult(rc);
+  std::string name, resolved;
+  if ((rc = root->OpenTargetDir(dest, &dir, &name, &resolved))) {
+    close(in);
+    return OamResult(rc);
+  }
 
   StorageCopyOptions options;
   options.sync_file = options.sync_dir = StorageDurableFiles();
@@ -74,8 +90,14 @@ int OamCopy(int operation, uint32_t doc, int version, void* params) {
     }
     return 0;
   };
-  rc = CopyFileInto(source, dir, name, options);
+  CopyOutcome outcome = CopyOutcome::kAdopted;
+  rc = CopyFileInto(in, dir, name, options, &outcome);
+  close(in);
   close(dir);
   if (injected != 0) return injected;
+  // A file this copy created is named by nothing committed until the next
+  // commit: removing it again before then is safe (qlwin/oam.cc).
+  if (rc == 0 && outcome == CopyOutcome::kWritten)
+    TheEngine()->fresh_files.insert(JoinStoragePath(resolved, name));
   return OamResult(rc);
 }

@@ -33,21 +33,108 @@ TEST_F(OamTest, CopyIntoStorageKeepsContentAndModificationTimeAndLeavesNoTempora
   struct timeval times[2] = {{1000000000, 0}, {1234567890, 0}};
   ASSERT_EQ(utimes(src.c_str(), times), 0);
   ASSERT_EQ(MakeDir(root_ + "/MEMO/0"), 0);
-  for (int op : {kOamCopyIn, kOamCopyStorage}) {
-    SCOPED_TRACE(op);
-    ASSERT_EQ(Copy(op, outside_, "in.txt", root_ + "/MEMO/0/", "00000001.001"), 0)
-        << EngGetLastError();
-    std::string dst = root_ + "/MEMO/0/00000001.001";
+  // 20 from outside, then 22 from that stored file within the storage.
+  ASSERT_EQ(Copy(kOamCopyIn, outside_, "in.txt", root_ + "/MEMO/0/", "00000001.001"), 0)
+      << EngGetLastError();
+  ASSERT_EQ(Copy(kOamCopyStorage, root_ + "/MEMO/0/", "00000001.001", root_ + "/MEMO/0/",
+                 "00000001.002"),
+            0)
+      << EngGetLastError();
+  for (const char* name : {"00000001.001", "00000001.002"}) {
+    SCOPED_TRACE(name);
+    std::string dst = root_ + "/MEMO/0/" + name;
     EXPECT_EQ(ReadFile(dst), "hello document");
     struct stat st;
     ASSERT_EQ(stat(dst.c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1234567890);
-    EXPECT_EQ(Tree(root_ + "/MEMO/0"), (std::set<std::string>{"00000001.001"}));
   }
-  // A copy over an existing file replaces it whole; an empty file copies too.
+  EXPECT_EQ(Tree(root_ + "/MEMO/0"), (std::set<std::string>{"00000001.001", "00000001.002"}));
+  // An empty file copies too.
   Src("empty", "");
-  ASSERT_EQ(Copy(kOamCopyIn, outside_, "empty", root_ + "/MEMO/0", "00000001.001"), 0);
-  EXPECT_EQ(ReadFile(root_ + "/MEMO/0/00000001.001"), "");
+  ASSERT_EQ(Copy(kOamCopyIn, outside_, "empty", root_ + "/MEMO/0", "empty"), 0);
+  EXPECT_EQ(ReadFile(root_ + "/MEMO/0/empty"), "");
+}
+
+TEST_F(OamTest, ACopyNeverReplacesAFileButAdoptsAnIdenticalOne) {
+  ASSERT_EQ(MakeDir(root_ + "/d"), 0);
+  Src("in.txt", "the document");
+  WriteFile(root_ + "/d/same", "the document");
+  WriteFile(root_ + "/d/other", "the documenT");
+  WriteFile(root_ + "/d/longer", "the document and more");
+  WriteFile(outside_ + "/target", "the document");
+  ASSERT_EQ(symlink((outside_ + "/target").c_str(), (root_ + "/d/link").c_str()), 0);
+  ASSERT_EQ(MakeDir(root_ + "/d/dir"), 0);
+  struct stat before;
+  ASSERT_EQ(stat((root_ + "/d/same").c_str(), &before), 0);
+  for (int op : {kOamCopyIn, kOamCopyStorage}) {
+    SCOPED_TRACE(op);
+    std::string src_dir = op == kOamCopyIn ? outside_ : root_ + "/d";
+    std::string src = op == kOamCopyIn ? "in.txt" : "same";
+    // Identical bytes: kept as the copy, the very same file.
+    EXPECT_EQ(Copy(op, src_dir, src, root_ + "/d", "same"), 0) << EngGetLastError();
+    struct stat st;
+    ASSERT_EQ(stat((root_ + "/d/same").c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, before.st_ino);
+    // Anything else holding the name is refused and left as it was.
+    for (const char* taken : {"other", "longer", "link", "dir"}) {
+      SCOPED_TRACE(taken);
+      EXPECT_EQ(Copy(op, src_dir, src, root_ + "/d", taken), EEXIST);
+    }
+  }
+  EXPECT_EQ(ReadFile(root_ + "/d/other"), "the documenT");
+  EXPECT_EQ(ReadFile(root_ + "/d/longer"), "the document and more");
+  EXPECT_EQ(ReadFile(outside_ + "/target"), "the document");
+  EXPECT_TRUE(std::filesystem::is_symlink(root_ + "/d/link"));
+  EXPECT_TRUE(std::filesystem::is_empty(root_ + "/d/dir"));
+}
+
+TEST_F(OamTest, StoredFilesAreReadOnlyFromInsideTheRoot) {
+  WriteFile(outside_ + "/secret", "not the dataset's");
+  ASSERT_EQ(MakeDir(root_ + "/d"), 0);
+  ASSERT_EQ(symlink(outside_.c_str(), (root_ + "/leak").c_str()), 0);
+  ASSERT_EQ(symlink((outside_ + "/secret").c_str(), (root_ + "/d/link").c_str()), 0);
+  WriteFile(root_ + "/d/inside", "stored");
+  ASSERT_EQ(symlink((root_ + "/d/inside").c_str(), (root_ + "/d/inner-link").c_str()), 0);
+  const std::pair<std::string, std::string> refused[] = {
+      {outside_, "secret"},          // elsewhere
+      {root_ + "/..", "outside/secret"},
+      {root_ + "/leak", "secret"},   // through a directory link leading out
+      {root_ + "/d", "link"},        // a link as the file itself is never followed
+      {root_ + "/d", "inner-link"},  // ... not even one that stays inside
+  };
+  namespace fs = layout::file_status;
+  for (const auto& [loc, file] : refused) {
+    SCOPED_TRACE(loc + " + " + file);
+    EXPECT_EQ(Copy(kOamCopyStorage, loc, file, root_ + "/d", "copy"), -1);
+    EXPECT_EQ(EngGetLastError(), kEngNoAccess);
+    FileStatusBlock b{loc.c_str(), file.c_str(), {}};
+    if (file.find("link") == std::string::npos) {
+      EXPECT_EQ(EngCallOam(kOamFileInfo, 0, 0, &b, nullptr, 1), -1);
+      EXPECT_EQ(EngGetLastError(), kEngNoAccess);
+    } else {  // the information is the link's own: not a regular file
+      ASSERT_EQ(EngCallOam(kOamFileInfo, 0, 0, &b, nullptr, 1), 0);
+      EXPECT_FALSE(layout::GetU16(b.stat, fs::kMode) & fs::kModeRegular);
+    }
+  }
+  FileStatusBlock dir{outside_.c_str(), nullptr, {}};
+  EXPECT_EQ(EngCallOam(kOamDirInfo, 0, 0, &dir, nullptr, 1), -1);
+  EXPECT_EQ(EngGetLastError(), kEngNoAccess);
+  EXPECT_FALSE(Exists(root_ + "/d/copy"));
+  // A document whose Location leads out: its own file is not read either.
+  unsigned char p[layout::profile::kSize];
+  MakeProfile(p, 40, "MEMO", "WP", "elsewhere");
+  layout::PutText(p, layout::profile::kLocation, (outside_ + "/").c_str());
+  layout::PutText(p, layout::profile::kFile, "secret");
+  ASSERT_EQ(EngInsert(kTabProfile, p), 0);
+  CopyRequest own{(root_ + "/d").c_str(), "own", nullptr, nullptr, -1};
+  std::string d = root_ + "/d";
+  own.srcLocation = d.c_str();
+  EXPECT_EQ(EngCallOam(kOamCopyStorage, 40, 0, &own, nullptr, 0), -1);
+  EXPECT_EQ(EngGetLastError(), kEngNoAccess);
+  EXPECT_FALSE(Exists(root_ + "/d/own"));
+  // The source of operation 20 is the caller's to name: read from anywhere.
+  EXPECT_EQ(Copy(kOamCopyIn, outside_, "secret", root_ + "/d", "imported"), 0);
+  EXPECT_EQ(ReadFile(root_ + "/d/imported"), "not the dataset's");
 }
 
 TEST_F(OamTest, OnePairCopyFormsUseTheDocumentsOwnPlace) {
@@ -141,7 +228,7 @@ TEST_F(OamTest, AnInterruptedCopyLeavesNeitherAPartialNorATemporaryFile) {
   InjectFault("OamCopyData:1:-1:-107,OamCopyData:2:28:0");
   EXPECT_EQ(Copy(kOamCopyIn, outside_, "big", root_ + "/d", "new"), -1);
   EXPECT_EQ(EngGetLastError(), kEngIoError);
-  EXPECT_EQ(Copy(kOamCopyIn, outside_, "big", root_ + "/d", "existing"), 28);  // ENOSPC
+  EXPECT_EQ(Copy(kOamCopyIn, outside_, "big", root_ + "/d", "other"), 28);  // ENOSPC
   EXPECT_EQ(Tree(root_ + "/d"), (std::set<std::string>{"existing"}));
   EXPECT_EQ(ReadFile(root_ + "/d/existing"), "old content");
   // The third copy is not hit and goes through.
@@ -172,10 +259,14 @@ TEST_F(OamTest, DeleteRemovesOneFileInsideTheRoot) {
   EXPECT_EQ(Delete(root_ + "/d", ""), -1);
   EXPECT_EQ(EngGetLastError(), kEngInvalidParam);
   EXPECT_EQ(Delete(root_, "d"), EISDIR);
-  // Without paths: the document's own file.
+  // Without paths: the document's own file, which its profile names: it stays.
   std::string own = AddDocument(8, "MEMO", "eight", "text");
-  EXPECT_EQ(EngCallOam(kOamDelete, 8, 0, nullptr, nullptr, 0), 0) << EngGetLastError();
-  EXPECT_FALSE(Exists(own));
+  EXPECT_EQ(EngCallOam(kOamDelete, 8, 0, nullptr, nullptr, 0), -1);
+  EXPECT_EQ(EngGetLastError(), kEngOwnText);
+  char text[200];
+  EngGetErrorText(text, sizeof text);
+  EXPECT_EQ(std::string(text), "File " + own + " stays: document 8 names it.");
+  EXPECT_TRUE(Exists(own));
   // A link as the final name is removed, not what it points to.
   WriteFile(outside_ + "/target", "keep");
   ASSERT_EQ(symlink((outside_ + "/target").c_str(), (root_ + "/d/link").c_str()), 0);
@@ -212,11 +303,11 @@ TEST_F(OamTest, FileInformationFillsTheStatusBlock) {
   FileStatusBlock missing{loc.c_str(), "nothing", {}};  // "no such file" is -1
   EXPECT_EQ(EngCallOam(kOamFileInfo, 0, 0, &missing, nullptr, 1), -1);
   EXPECT_EQ(EngGetLastError(), kEngFileMissing);
-  // Information may be asked anywhere, also outside the root.
+  // Outside the root nothing is told.
   WriteFile(outside_ + "/x", "ab");
   FileStatusBlock out{outside_.c_str(), "x", {}};
-  ASSERT_EQ(EngCallOam(kOamFileInfo, 0, 0, &out, nullptr, 1), 0);
-  EXPECT_EQ(layout::GetU32(out.stat, fs::kSize32), 2u);
+  EXPECT_EQ(EngCallOam(kOamFileInfo, 0, 0, &out, nullptr, 1), -1);
+  EXPECT_EQ(EngGetLastError(), kEngNoAccess);
 }
 
 TEST_F(OamTest, MakeDirCreatesParentsAndAcceptsAnExistingDirectory) {

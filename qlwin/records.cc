@@ -448,13 +448,14 @@ int EngDelete(int table) {
       rc = StoreFail(exists ? kEngChangedByOther : kEngNotFound);
     }
   }
+  std::string kept;  // files that stay because another document names them
   if (rc == 0 && table == kTabProfile) {
     // The profile's comment and versions go with it; its activity stays.
     // The storage hook runs first: it still reads the version records to
     // find the files to remove.
     const void* rec = c.rec.data();
     uint32_t doc = layout::GetU32(rec, layout::profile::kDocNumber);
-    rc = StorageOnProfileDelete(doc, rec);
+    rc = StorageOnProfileDelete(doc, rec, &kept);
     if (rc == 0) {
       sqlite3_stmt* v = Stmt("DELETE FROM versions WHERE id BETWEEN ?1 AND ?2");
       sqlite3_bind_int64(v, 1, static_cast<int64_t>(doc) << 16);
@@ -475,6 +476,10 @@ int EngDelete(int table) {
   }
   rc = StoreWriteEnd(rc);
   if (rc == 0) c.on_record = false;  // the cursor stays in the gap
+  if (rc == 0 && !kept.empty()) {
+    StoreFail(kEngOwnText, kept);
+    return kEngWarning;
+  }
   return rc;
 }
 
@@ -530,7 +535,7 @@ int AfterRewrite(const void* asRead, const void* changed, bool raw) {
 // QL_update: compare-and-write of asRead -> changed. *id receives the row id.
 int Rewrite(const TableDef& t, const void* asRead, const void* changed, int64_t* id) {
   unsigned changing = 0;
-  std::string keys[2], old_pk = EncodeKey(t.keys[0], asRead);
+  std::string keys[3], old_pk = EncodeKey(t.keys[0], asRead);
   for (int i = 0; i < t.key_count; ++i) {
     keys[i] = EncodeKey(t.keys[i], changed);
     if (keys[i] != (i == 0 ? old_pk : EncodeKey(t.keys[i], asRead))) changing |= 1u << i;

@@ -1,6 +1,6 @@
 #include "qlwin/search_parse.h"
 
-#include "qlwin/storage_charset.h"
+#include "lib/charset/cp1252.h"
 #include "qlwin/textindex_columns.h"
 
 namespace {
@@ -19,7 +19,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // An FTS5 string: the text between double quotes, inner quotes doubled.
 std::string QuoteFts(std::string_view internal_text) {
-  std::string utf8 = Cp1252ToUtf8(internal_text);
+  std::string utf8 = Cp1252ToUtf8(internal_text, kReplacementCharacter);
   std::string q = "\"";
   for (char c : utf8) {
     if (c == '"') q += '"';

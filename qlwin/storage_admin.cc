@@ -20,6 +20,7 @@
 #include "qlwin/oam_internal.h"
 #include "qlwin/storage_admin.h"
 #include "qlwin/storage_copy.h"
+#include "qlwin/storage_names.h"
 #include "qlwin/storage_root.h"
 #include "qlwin/storage_session.h"
 #include "qlwin/store.h"
@@ -50,47 +51,42 @@ std::string Native(const std::string& internal) {
   return buf;
 }
 
-// The files that profiles and version records name, as resolved paths, so
-// that the walk of the storage root can tell which files nobody names.
-class NamedFiles {
- public:
-  void Add(const std::string& location, const std::string& file) {
-    auto it = dirs_.find(location);
-    if (it == dirs_.end()) {
-      char buf[PATH_MAX];
-      std::string dir = location.empty() ? "." : location;
-      it = dirs_.emplace(location, realpath(dir.c_str(), buf) ? std::string(buf) : std::string())
-               .first;
-    }
-    if (!it->second.empty()) files_.insert(JoinStoragePath(it->second, file));
-  }
-  bool Has(const std::string& resolved) const { return files_.count(resolved) != 0; }
-
- private:
-  std::map<std::string, std::string> dirs_;
-  std::set<std::string> files_;
-};
-
+// The walk of the storage root for EngListStrayFiles: every file (and
+// symbolic link) is looked up by name (qlwin/storage_names.h); one that no
+// record names is a stray. nftw takes no context, hence the pointer.
 struct StrayWalk {
-  void (*report)(void*, const char*);
+  void (*report)(void*, const char*, const char*);
   void* ctx;
-  const NamedFiles* named;
-  long found;
+  long found = 0;
+  bool failed = false;
+  std::string dir;  // the directory of the last file looked at, and its identity
+  DirIdentity dir_id;
+  bool dir_ok = false;
 };
 StrayWalk* g_stray = nullptr;
 
 int StrayVisit(const char* path, const struct stat*, int type, struct FTW* ftw) {
-  if (type != FTW_F) return 0;
-  std::string msg;
-  bool temp = IsStorageTempName(path + ftw->base);
-  if (!g_stray->named && temp)
-    msg = "Stray temporary file " + std::string(path) + " (an interrupted copy)";
-  else if (g_stray->named && !temp && !g_stray->named->Has(path))
-    msg = "Stray file " + Native(path) + " (no profile or version names it)";
-  if (!msg.empty()) {
-    g_stray->report(g_stray->ctx, msg.c_str());
-    ++g_stray->found;
+  if (type != FTW_F && type != FTW_SL) return 0;
+  StrayWalk& w = *g_stray;
+  std::string dir(path, static_cast<size_t>(ftw->base));
+  if (dir != w.dir) {
+    w.dir = dir;
+    struct stat st;
+    w.dir_ok = stat(dir.c_str(), &st) == 0;
+    if (w.dir_ok) w.dir_id = DirIdentity{st.st_dev, st.st_ino};
   }
+  if (!w.dir_ok) return 0;
+  const char* name = path + ftw->base;
+  int named = StorageWhoNames(w.dir_id, name, 0, nullptr);
+  if (named < 0) {
+    w.failed = true;
+    return 1;  // stops the walk: what is not known to be a stray is never listed
+  }
+  if (named == 1) return 0;
+  const char* why = IsStorageTempName(name) ? "a temporary copy of an interrupted run"
+                                            : "no profile or version names it";
+  w.report(w.ctx, path, why);
+  ++w.found;
   return 0;
 }
 
@@ -120,41 +116,23 @@ int EngRebuildTextIndex(long* indexed) {
   return rc;
 }
 
-// Every file named by a profile or its version records.
-static int CollectNamedFiles(NamedFiles* named) {
-  return ForEachProfile([&](const unsigned char* p) {
-    uint32_t doc = layout::GetU32(p, pr::kDocNumber);
-    std::string loc = layout::TextString(p, pr::kLocation);
-    std::string file = layout::TextString(p, pr::kFile);
-    if (!file.empty()) named->Add(loc, file);
-    namespace vr = layout::version;
-    int current = layout::GetU16(p, pr::kVersionNumber);
-    for (int v = 1; v <= current; ++v) {
-      unsigned char key[vr::kSize] = {};
-      unsigned char rec[vr::kSize];
-      layout::PutU32(key, vr::kDocNumber, doc);
-      layout::PutU16(key, vr::kVersion, static_cast<uint16_t>(v));
-      if (StoreGet(kTabVersion, 1, key, rec) == 0)
-        named->Add(loc, layout::TextString(rec, vr::kFile));
-    }
-    return 0;
-  });
-}
-
-int EngListStrayFiles(void (*report)(void* ctx, const char* text), void* ctx) {
+int EngListStrayFiles(void (*report)(void* ctx, const char* path, const char* why), void* ctx) {
   ApiCall call;
   StoreClearError();
   if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
   if (!report) return StoreFail(kEngInvalidParam);
-  NamedFiles named;
-  if (int rc = CollectNamedFiles(&named)) return rc;
+  if (EngCommit() != 0) return -1;  // what is looked up is what is committed
   int root_rc = 0;
   const StorageRoot* root = StorageSessionRoot(&root_rc);
   if (!root) return OamResult(root_rc);
-  StrayWalk walk{report, ctx, &named, 0};
+  StrayWalk walk;
+  walk.report = report;
+  walk.ctx = ctx;
   g_stray = &walk;
-  nftw(root->path().c_str(), StrayVisit, 16, FTW_PHYS);
+  int rc = nftw(root->path().c_str(), StrayVisit, 16, FTW_PHYS);
   g_stray = nullptr;
+  if (walk.failed) return StoreFail(kEngOwnText, "The stray files could not be told: a look-up failed.");
+  if (rc != 0) return StoreFail(kEngOwnText, "The storage root could not be walked.");
   return static_cast<int>(walk.found);
 }
 
@@ -169,19 +147,28 @@ int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx) {
     ++problems;
   };
   const std::string external = StorageSessionStrings().external;
+  int root_rc = 0;
+  const StorageRoot* root = StorageSessionRoot(&root_rc);
+  // Why a stored file is not where its record says: "" when it is there.
+  auto Absent = [&](const std::string& path) -> std::string {
+    struct stat st;
+    int r = root ? root->StatStored(path, false, &st) : kStorageOutsideRoot;
+    if (r == 0) return "";
+    if (r == kStorageOutsideRoot) return " is outside the storage root";
+    return " is missing";
+  };
   int rc = ForEachProfile([&](const unsigned char* p) {
     if (layout::TextIs(p, pr::kStatus, external.c_str())) return 0;
     uint32_t doc = layout::GetU32(p, pr::kDocNumber);
     std::string loc = layout::TextString(p, pr::kLocation);
     std::string file = layout::TextString(p, pr::kFile);
-    struct stat st;
     if (loc.empty() || file.empty()) {
       say("Document " + std::to_string(doc) + " has no Location or File");
       return 0;
     }
     std::string path = JoinStoragePath(loc, file);
-    if (stat(path.c_str(), &st) != 0)
-      say("Document " + std::to_string(doc) + ": file " + Native(path) + " is missing");
+    if (std::string why = Absent(path); !why.empty())
+      say("Document " + std::to_string(doc) + ": file " + Native(path) + why);
     int current = layout::GetU16(p, pr::kVersionNumber);
     namespace vr = layout::version;
     for (int v = 1; v < current; ++v) {
@@ -191,9 +178,9 @@ int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx) {
       layout::PutU16(key, vr::kVersion, static_cast<uint16_t>(v));
       if (StoreGet(kTabVersion, 1, key, rec) != 0) continue;
       std::string vpath = JoinStoragePath(loc, layout::TextString(rec, vr::kFile));
-      if (stat(vpath.c_str(), &st) != 0)
+      if (std::string why = Absent(vpath); !why.empty())
         say("Document " + std::to_string(doc) + " version " + std::to_string(v) + ": file " +
-            Native(vpath) + " is missing");
+            Native(vpath) + why);
     }
     return 0;
   });
@@ -213,13 +200,5 @@ int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx) {
       say("Text index entry " + std::to_string(doc) + " has no profile");
   }
 
-  int root_rc = 0;
-  if (const StorageRoot* root = StorageSessionRoot(&root_rc)) {
-    StrayWalk walk{report, ctx, nullptr, 0};
-    g_stray = &walk;
-    nftw(root->path().c_str(), StrayVisit, 16, FTW_PHYS);
-    g_stray = nullptr;
-    problems += walk.found;
-  }
   return static_cast<int>(problems);
 }

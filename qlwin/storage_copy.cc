@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -84,22 +86,54 @@ bool IsStorageTempName(const std::string& name) { return name.rfind(kTempPrefix,
 
 namespace {
 
-// Makes the finished anonymous file `fd` visible as `name`: linked straight in
-// when the name is free, else linked under a temporary name and renamed over
-// the old file.
-int LinkIntoPlace(int fd, int dir_fd, const std::string& name) {
-  char proc[64];
-  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-  if (linkat(AT_FDCWD, proc, dir_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-  if (errno != EEXIST) return errno;
-  std::string temp = TempName(name);
-  if (linkat(AT_FDCWD, proc, dir_fd, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
-  if (renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) != 0) {
-    int rc = errno;
-    unlinkat(dir_fd, temp.c_str(), 0);
-    return rc;
+// True when the regular files a and b hold the same bytes (read with pread,
+// so neither descriptor's position moves). *rc receives a read error.
+bool SameBytes(int a, int b, int* rc) {
+  *rc = 0;
+  struct stat sa, sb;
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) {
+    *rc = errno;
+    return false;
   }
-  return 0;
+  if (sa.st_size != sb.st_size) return false;
+  std::vector<char> x(64 * 1024), y(64 * 1024);
+  off_t at = 0;
+  while (at < sa.st_size) {
+    size_t want = static_cast<size_t>(std::min<off_t>(sa.st_size - at, x.size()));
+    ssize_t n = pread(a, x.data(), want, at);
+    ssize_t m = n > 0 ? pread(b, y.data(), static_cast<size_t>(n), at) : n;
+    if (n < 0 || m < 0) {
+      if (errno == EINTR) continue;
+      *rc = errno;
+      return false;
+    }
+    if (n == 0 || m != n) return false;  // one of them changed size meanwhile
+    if (std::memcmp(x.data(), y.data(), static_cast<size_t>(n)) != 0) return false;
+    at += n;
+  }
+  return true;
+}
+
+// What holds `name` in dir_fd already, compared with the source: 0 with
+// *adopted = true for an identical regular file, ENOENT when the name is
+// free, EEXIST for anything else (another file, a link, a directory).
+int JudgeExisting(int in, int dir_fd, const std::string& name, bool* adopted) {
+  *adopted = false;
+  int fd = openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return ENOENT;
+    struct stat st;
+    // A name that exists but cannot be opened as a file (a link, a socket...).
+    if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+      return EEXIST;
+    return ENOENT;
+  }
+  struct stat st;
+  int rc = 0;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && SameBytes(in, fd, &rc)) *adopted = true;
+  close(fd);
+  if (rc != 0) return rc;
+  return *adopted ? 0 : EEXIST;
 }
 
 int SyncDir(int dir_fd) {
@@ -111,21 +145,54 @@ int SyncDir(int dir_fd) {
   return rc;
 }
 
+// An adopted file is made as durable as a new copy would be.
+int SyncAdopted(int dir_fd, const std::string& name, const StorageCopyOptions& options) {
+  if (options.sync_file) {
+    int fd = openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int rc = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    if (rc != 0) return rc;
+  }
+  return options.sync_dir ? SyncDir(dir_fd) : 0;
+}
+
+// Links the finished file into place under `name`, never over an existing
+// one: the anonymous file `out` (temp empty) or the named temporary file
+// `temp`. A name taken meanwhile is judged like one taken before the copy.
+int LinkIntoPlace(int in, int out, const std::string& temp, int dir_fd, const std::string& name,
+                  bool* adopted) {
+  int rc;
+  if (temp.empty()) {
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", out);
+    rc = linkat(AT_FDCWD, proc, dir_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  } else {
+    rc = linkat(dir_fd, temp.c_str(), dir_fd, name.c_str(), 0) == 0 ? 0 : errno;
+  }
+  if (rc == EEXIST) {
+    rc = JudgeExisting(in, dir_fd, name, adopted);
+    if (rc == ENOENT) rc = EEXIST;  // it came and went: leave the name to whoever took it
+  }
+  return rc;
+}
+
 }  // namespace
 
-int CopyFileInto(const std::string& source, int dir_fd, const std::string& name,
-                 const StorageCopyOptions& options) {
-  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
+int CopyFileInto(int in, int dir_fd, const std::string& name, const StorageCopyOptions& options,
+                 CopyOutcome* outcome) {
   struct stat st;
-  if (fstat(in, &st) != 0) {
-    int rc = errno;
-    close(in);
+  if (fstat(in, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (lseek(in, 0, SEEK_SET) < 0) return errno;
+  bool adopted = false;
+  int rc = JudgeExisting(in, dir_fd, name, &adopted);
+  if (rc != ENOENT) {
+    if (rc == 0) {
+      rc = SyncAdopted(dir_fd, name, options);
+      if (rc == 0 && outcome) *outcome = CopyOutcome::kAdopted;
+    }
     return rc;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(in);
-    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
   }
   // An anonymous file in the destination directory where the file system has
   // them (nothing to clean up after a crash), else a named temporary file.
@@ -140,27 +207,28 @@ int CopyFileInto(const std::string& source, int dir_fd, const std::string& name,
     temp = TempName(name);
     out = openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   }
-  if (out < 0) {
-    int rc = errno;
-    close(in);
-    return rc;
-  }
-  int rc = CopyData(in, out, st);
-  close(in);
+  if (out < 0) return errno;
+  rc = CopyData(in, out, st);
   if (rc == 0) {
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (futimens(out, times) != 0) rc = errno;
   }
   if (rc == 0 && options.sync_file && fsync(out) != 0) rc = errno;
   if (rc == 0 && options.before_rename) rc = options.before_rename();
-  if (temp.empty()) {
-    if (rc == 0) rc = LinkIntoPlace(out, dir_fd, name);
-    if (close(out) != 0 && rc == 0) rc = errno;  // an unlinked anonymous file just vanishes
-  } else {
-    if (close(out) != 0 && rc == 0) rc = errno;
-    if (rc == 0 && renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) != 0) rc = errno;
-    if (rc != 0) unlinkat(dir_fd, temp.c_str(), 0);
-  }
+  if (rc == 0) rc = LinkIntoPlace(in, out, temp, dir_fd, name, &adopted);
+  // An anonymous file that was not linked just vanishes with its descriptor.
+  if (close(out) != 0 && rc == 0) rc = errno;
+  if (!temp.empty()) unlinkat(dir_fd, temp.c_str(), 0);
   if (rc == 0 && options.sync_dir) rc = SyncDir(dir_fd);
+  if (rc == 0 && outcome) *outcome = adopted ? CopyOutcome::kAdopted : CopyOutcome::kWritten;
+  return rc;
+}
+
+int CopyPathInto(const std::string& source, int dir_fd, const std::string& name,
+                 const StorageCopyOptions& options, CopyOutcome* outcome) {
+  int in = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) return errno;
+  int rc = CopyFileInto(in, dir_fd, name, options, outcome);
+  close(in);
   return rc;
 }

@@ -10,8 +10,11 @@
 //   crash between the commit and the removal leaves at worst stray files in
 //   the storage root (QLAdmin check lists files no profile names), never a
 //   profile without its files; a rolled-back group removes no file.
-//   Only files inside the storage root are removed; an External document's
-//   file is never touched.
+//   A file that another document's profile or version record names (two
+//   Locations edited to one place) is never removed: it is looked up when
+//   the delete runs (and the delete says so) and again right after the
+//   commit. Only files inside the storage root are removed; an External
+//   document's file is never touched.
 #include "qlwin/storage_hooks.h"
 
 #include <unistd.h>
@@ -23,6 +26,8 @@
 #include "qlwin/layout/version.h"
 #include "qlwin/qlwin.h"
 #include "qlwin/docpath_rule.h"
+#include "qlwin/engine.h"
+#include "qlwin/storage_names.h"
 #include "qlwin/storage_root.h"
 #include "qlwin/storage_session.h"
 #include "qlwin/store.h"
@@ -54,14 +59,29 @@ std::vector<std::string> StoredFiles(uint32_t doc, const void* profile) {
   return files;
 }
 
+// Whether a record of a document other than doc names the stored file
+// `path`: 1 (*who), 0, or -1 (outside the root, or it could not be told).
+int NamedByOther(const StorageRoot& root, const std::string& path, uint32_t doc, uint32_t* who) {
+  int dir = -1;
+  std::string name;
+  if (root.OpenTargetDir(path, &dir, &name) != 0) return -1;  // outside: not ours
+  DirIdentity id;
+  int named = DirIdentityOfFd(dir, &id) == 0 ? StorageWhoNames(id, name, doc, who) : -1;
+  close(dir);
+  return named;
+}
+
+// After the commit of the delete: the files nobody names now.
 void RemoveStoredFiles(const std::vector<std::string>& files) {
   int rc = 0;
   const StorageRoot* root = StorageSessionRoot(&rc);
   if (!root) return;
   for (const std::string& path : files) {
+    uint32_t who = 0;
+    if (NamedByOther(*root, path, 0, &who) != 0) continue;
     int dir = -1;
     std::string name;
-    if (root->OpenTargetDir(path, &dir, &name) != 0) continue;  // outside: not ours
+    if (root->OpenTargetDir(path, &dir, &name) != 0) continue;
     unlinkat(dir, name.c_str(), 0);
     close(dir);
   }
@@ -74,11 +94,24 @@ int StorageOnOpen(sqlite3* db) {
   return TextIndexCreateSchema(db);
 }
 
-int StorageOnProfileDelete(uint32_t doc, const void* profile) {
+int StorageOnProfileDelete(uint32_t doc, const void* profile, std::string* kept) {
   if (int rc = TextIndexRemove(doc)) return rc;
   namespace pr = layout::profile;
   if (layout::TextIs(profile, pr::kStatus, StorageSessionStrings().external.c_str())) return 0;
-  std::vector<std::string> files = StoredFiles(doc, profile);
+  int rc = 0;
+  const StorageRoot* root = StorageSessionRoot(&rc);
+  std::vector<std::string> files;
+  for (const std::string& path : StoredFiles(doc, profile)) {
+    uint32_t who = 0;
+    int named = root ? NamedByOther(*root, path, doc, &who) : -1;
+    if (named == 0) {
+      files.push_back(path);
+    } else if (named == 1 && kept) {
+      if (!kept->empty()) *kept += " ";
+      *kept += "File " + NativePath(path.c_str()) + " stays: document " + std::to_string(who) +
+               " names it.";
+    }
+  }
   if (!files.empty()) StoreAfterCommit([files] { RemoveStoredFiles(files); });
   return 0;
 }

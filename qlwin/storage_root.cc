@@ -66,7 +66,8 @@ bool StorageRoot::ExistingPartInside(const std::string& path) const {
   }
 }
 
-int StorageRoot::OpenTargetDir(const std::string& path, int* dir_fd, std::string* name) const {
+int StorageRoot::OpenTargetDir(const std::string& path, int* dir_fd, std::string* name,
+                               std::string* resolved_out) const {
   if (real_.empty()) return kStorageOutsideRoot;
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -88,7 +89,55 @@ int StorageRoot::OpenTargetDir(const std::string& path, int* dir_fd, std::string
   }
   *dir_fd = fd;
   *name = std::move(base);
+  if (resolved_out) *resolved_out = std::move(resolved);
   return 0;
+}
+
+int StorageRoot::OpenStoredFile(const std::string& path, int* fd) const {
+  int dir = -1;
+  std::string name;
+  if (int rc = OpenTargetDir(path, &dir, &name)) return rc;
+  int f = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int rc = f >= 0 ? 0 : errno == ELOOP ? kStorageOutsideRoot : errno;
+  close(dir);
+  if (rc != 0) return rc;
+  struct stat st;
+  if (fstat(f, &st) != 0) rc = errno;
+  else if (!S_ISREG(st.st_mode)) rc = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (rc != 0) {
+    close(f);
+    return rc;
+  }
+  // O_NONBLOCK only kept a FIFO from blocking the open; reads of a regular
+  // file ignore it, but nothing should inherit it.
+  fcntl(f, F_SETFL, fcntl(f, F_GETFL) & ~O_NONBLOCK);
+  *fd = f;
+  return 0;
+}
+
+int StorageRoot::StatStored(const std::string& path, bool directory, struct stat* st) const {
+  if (real_.empty()) return kStorageOutsideRoot;
+  if (directory) {
+    if (path.empty()) return kStorageBadPath;
+    int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      int err = errno;
+      if ((err == ENOENT || err == ENOTDIR) && !ExistingPartInside(path)) return kStorageOutsideRoot;
+      return err;
+    }
+    std::string resolved;
+    int rc = ResolvedPathOfFd(fd, &resolved);
+    if (rc == 0 && !Contains(resolved)) rc = kStorageOutsideRoot;
+    if (rc == 0 && fstat(fd, st) != 0) rc = errno;
+    close(fd);
+    return rc;
+  }
+  int dir = -1;
+  std::string name;
+  if (int rc = OpenTargetDir(path, &dir, &name)) return rc;
+  int rc = fstatat(dir, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+  close(dir);
+  return rc;
 }
 
 int StorageRoot::MakeDirs(const std::string& dir) const {

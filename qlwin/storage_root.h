@@ -5,12 +5,15 @@
 // symbolic links (the directory is opened and its real path read back from the
 // kernel), so a Location that climbs out, an absolute path elsewhere and a
 // symbolic link that leads out are all refused. The final name itself must be a
-// plain name: no '/', not "." or "..". A symbolic link AS the final name is not
-// followed: a copy replaces the link, a delete removes the link.
+// plain name: no '/', not "." or "..". A symbolic link AS the final name is
+// never followed: a copy does not write through it, a delete removes the link
+// itself, a read refuses it.
 //
 // Results: 0; kStorageOutsideRoot or kStorageBadPath (negative detail codes the
 // OAM reports after -1); or a positive C error number.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
@@ -33,8 +36,21 @@ class StorageRoot {
 
   // A destination: `path` split at its last '/'; the directory must exist and
   // lie inside the root. On 0, *dir_fd is an open O_PATH descriptor of that
-  // directory (the caller closes it) and *name the final name.
-  int OpenTargetDir(const std::string& path, int* dir_fd, std::string* name) const;
+  // directory (the caller closes it), *name the final name and, when asked,
+  // *resolved the directory's resolved path.
+  int OpenTargetDir(const std::string& path, int* dir_fd, std::string* name,
+                    std::string* resolved = nullptr) const;
+
+  // A stored file opened for reading: its directory inside the root (as
+  // OpenTargetDir), the final name a regular file that is not a symbolic
+  // link (a link is refused as outside, kStorageOutsideRoot). On 0, *fd is
+  // open O_RDONLY (the caller closes it).
+  int OpenStoredFile(const std::string& path, int* fd) const;
+
+  // The status of a stored path without following a final symbolic link:
+  // a file (`path` = directory + name) or, with directory = true, the
+  // directory `path` itself. Inside the root only. 0 or an error as above.
+  int StatStored(const std::string& path, bool directory, struct stat* st) const;
 
   // Creates the directory `dir` and its missing parents, all inside the root.
   // An existing directory is success. Nothing is created when the existing part

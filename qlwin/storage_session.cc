@@ -7,6 +7,7 @@
 
 #include "qlwin/layout/control.h"
 #include "qlwin/qlwin.h"
+#include "qlwin/string_numbers.h"
 #include "qlwin/store.h"
 
 namespace {
@@ -26,8 +27,10 @@ struct Session {
 // Starts at 1, so that a cache holding 0 has never been filled.
 uint64_t g_generation = 1;
 
+// Never destroyed: the engine's exit code (a dataset still open at exit)
+// closes it after the static destructors of function-local objects ran.
 Session& S() {
-  static Session s;
+  static Session& s = *new Session;
   return s;
 }
 
@@ -71,9 +74,9 @@ const StorageStrings& StorageSessionStrings() {
   Session& s = S();
   if (!s.strings) {
     StorageStrings t;
-    t.yes = ReadString(3630, "Y");
-    t.internal = ReadString(3659, "I");
-    t.external = ReadString(3660, "E");
+    t.yes = ReadString(kStrYes, "Y");
+    t.internal = ReadString(kStrInternal, "I");
+    t.external = ReadString(kStrExternal, "E");
     s.strings = std::move(t);
   }
   return *s.strings;
@@ -84,7 +87,7 @@ bool StorageCustomIsText(int n, const char* value11) {
   if (!s.control_read) {
     s.control_read = true;
     s.have_control = EngReadControl(s.control) == 0;
-    s.text_letter = ReadString(3666, "");
+    s.text_letter = ReadString(kStrCustomTextLetter, "");
   }
   if (s.have_control && !s.text_letter.empty()) {
     char letter = static_cast<char>(layout::GetU8(s.control, layout::control::CustomType(n)));

@@ -1,18 +1,17 @@
-// A real dataset in a fresh temporary directory for the storage tests: created
-// with EngCreateDataset, opened, closed and removed again around each test.
+// A real dataset in a fresh scratch directory for the storage tests: created
+// with EngCreateDataset, opened, closed and removed again around each test
+// (on the test-support library, lib/testing).
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
+
+#include "lib/testing/faults.h"
+#include "lib/testing/scratch.h"
 
 #include "qlwin/layout/application.h"
 #include "qlwin/layout/doctype.h"
@@ -20,14 +19,11 @@
 #include "qlwin/layout/version.h"
 #include "qlwin/qlwin.h"
 #include "qlwin/qlwin_admin.h"
-#include "qlwin/fault.h"
 
 class StorageDatasetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qlst-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    base_ = tmpl;
+    base_ = scratch_.path();
     dir_ = base_ + "/ds";
     ASSERT_EQ(EngCreateDataset(dir_.c_str(), nullptr), 0) << EngGetLastError();
     ASSERT_EQ(EngOpenDataset(dir_.c_str(), nullptr, nullptr, nullptr), 0) << EngGetLastError();
@@ -39,36 +35,17 @@ class StorageDatasetTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    unsetenv("QL_FAULT");
-    FaultReset();
+    qltest::SetFaults(nullptr);
     EngCloseDataset();
-    std::error_code ec;
-    std::filesystem::remove_all(base_, ec);
   }
 
   static void WriteFile(const std::string& path, const std::string& data) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << data;
+    qltest::WriteFile(path, data);
   }
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  static bool Exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-  }
+  static std::string ReadFile(const std::string& path) { return qltest::ReadFile(path); }
+  static bool Exists(const std::string& path) { return qltest::Exists(path); }
   // Every entry below dir (relative names), to see that nothing else appeared.
-  static std::set<std::string> Tree(const std::string& dir) {
-    std::set<std::string> names;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-         it != std::filesystem::recursive_directory_iterator(); ++it)
-      names.insert(std::filesystem::relative(it->path(), dir).string());
-    return names;
-  }
+  static std::set<std::string> Tree(const std::string& dir) { return qltest::FileTree(dir); }
 
   // A profile record with the fields the storage code reads.
   static void MakeProfile(unsigned char* p, uint32_t doc, const char* type, const char* app,
@@ -131,10 +108,8 @@ class StorageDatasetTest : public ::testing::Test {
     return layout::FieldPtr(p, layout::profile::kFile);
   }
 
-  static void InjectFault(const char* spec) {
-    setenv("QL_FAULT", spec, 1);
-    FaultReset();
-  }
+  static void InjectFault(const char* faults) { qltest::SetFaults(faults); }
 
+  qltest::ScratchDir scratch_;
   std::string base_, dir_, root_, outside_;
 };

@@ -75,8 +75,10 @@ int StoreGetComment(uint32_t doc, std::string* text);
 int StorageOnOpen(sqlite3* db);
 // Inside the delete operation of profile doc (record = the profile as it
 // was): remove its text-index entry; schedule the removal of its stored
-// files with StoreAfterCommit. Comment and version records are removed by
-// the engine. 0, or -1 (with StoreFail) to refuse the delete.
-int StorageOnProfileDelete(uint32_t doc, const void* profile);
+// files with StoreAfterCommit. A file that another document's record names
+// stays: *kept (when given) receives a text saying which. Comment and
+// version records are removed by the engine. 0, or -1 (with StoreFail) to
+// refuse the delete.
+int StorageOnProfileDelete(uint32_t doc, const void* profile, std::string* kept);
 // Before the dataset is closed: release search lists and the like.
 void StorageOnClose();

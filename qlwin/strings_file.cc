@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "qlwin/qlwin.h"
-#include "qlwin/charset.h"
+#include "lib/charset/cp1252.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
 #include "qlwin/store.h"

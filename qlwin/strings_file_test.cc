@@ -27,6 +27,7 @@ TEST(StringsFileTest, LinesEscapesAndComments) {
       {"10\tcaf\xC3\xA9 \xE2\x82\xAC", 10, "caf\xE9 \x80"},   // é and € in Windows-1252
       {"11\t\xE6\x97\xA5", 11, "?"},                             // no Windows-1252 form
       {"12\ttab\tinside", 12, "tab\tinside"},
+      {"13\t\xC0\xAF \xE0\x80\xAF \xC3", 13, "? ? ?"},  // overlong forms of "/", a cut one
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -62,14 +62,32 @@ TableDef Table(int number, const char* name, int size, KeyDef k1, KeyDef k2) {
   return t;
 }
 
+// The internal file-name column of a record's file field.
+KeyDef FileName(layout::Field f) {
+  KeyDef k;
+  k.number = 0;
+  k.unique = false;
+  k.segments[0] = KeySegment{f.offset, f.width, SegKind::kName};
+  k.segment_count = 1;
+  k.column = "kf";
+  k.internal = true;
+  return k;
+}
+
+TableDef WithFileName(TableDef t, layout::Field f) {
+  t.keys[t.key_count++] = FileName(f);
+  return t;
+}
+
 namespace p = layout::profile;
 namespace cl = layout::custom_lookup;
 namespace v = layout::version;
 namespace a = layout::activity;
 
 const TableDef kTables[] = {
-    Table(kTabProfile, "profiles", p::kSize, RowidKey({U(p::kDocNumber)}),
-          Key(2, false, {U(p::kCompoundNumber)})),
+    WithFileName(Table(kTabProfile, "profiles", p::kSize, RowidKey({U(p::kDocNumber)}),
+                       Key(2, false, {U(p::kCompoundNumber)})),
+                 p::kFile),
     Table(kTabUser, "users", layout::user::kSize, Key(1, true, {T(layout::user::kCode)})),
     Table(kTabApplication, "applications", layout::application::kSize,
           Key(1, true, {T(layout::application::kCode)})),
@@ -84,7 +102,9 @@ const TableDef kTables[] = {
           Key(1, true, {T(layout::security::kCode)})),
     Table(kTabWorkstation, "workstations", layout::workstation::kSize,
           Key(1, true, {T(layout::workstation::kId)})),
-    Table(kTabVersion, "versions", v::kSize, RowidKey({U(v::kDocNumber), U(v::kVersion)})),
+    WithFileName(Table(kTabVersion, "versions", v::kSize,
+                       RowidKey({U(v::kDocNumber), U(v::kVersion)})),
+                 v::kFile),
     Table(kTabDataset, "datasets", layout::dataset::kSize,
           Key(2, true, {T(layout::dataset::kCode)})),
     Table(kTabScreen, "screens", layout::screen::kSize, Key(1, true, {T(layout::screen::kCode)})),
@@ -101,7 +121,13 @@ const TableDef* FindTable(int number) {
 
 const KeyDef* FindKey(const TableDef& t, int key) {
   for (int i = 0; i < t.key_count; ++i)
-    if (t.keys[i].number == key) return &t.keys[i];
+    if (!t.keys[i].internal && t.keys[i].number == key) return &t.keys[i];
+  return nullptr;
+}
+
+const KeyDef* FileNameKey(const TableDef& t) {
+  for (int i = 0; i < t.key_count; ++i)
+    if (t.keys[i].internal) return &t.keys[i];
   return nullptr;
 }
 
@@ -116,6 +142,13 @@ std::string EncodeKey(const KeyDef& k, const void* rec) {
   for (int i = 0; i < k.segment_count; ++i) width += k.segments[i].width;
   std::string out(width, '\0');  // runs for every record read: one allocation at most
   char* o = out.data();
+  if (k.segment_count == 1 && k.segments[0].kind == SegKind::kName) {
+    const unsigned char* f = r + k.segments[0].offset;
+    size_t n = 0;
+    while (n < k.segments[0].width && f[n] != 0) ++n;
+    out.assign(reinterpret_cast<const char*>(f), n);
+    return out;
+  }
   for (int i = 0; i < k.segment_count; ++i) {
     const KeySegment& s = k.segments[i];
     const unsigned char* f = r + s.offset;
@@ -133,6 +166,8 @@ std::string EncodeKey(const KeyDef& k, const void* rec) {
       case SegKind::kRaw:
         std::memcpy(o, f, s.width);
         o += s.width;
+        break;
+      case SegKind::kName:  // only ever alone (above)
         break;
     }
   }
@@ -160,4 +195,20 @@ std::string TableSchema(const TableDef& t) {
            k.column + " ON " + t.name + "(" + k.column + ");\n";
   }
   return sql;
+}
+
+std::string FileNameColumnUpgrade(const TableDef& t) {
+  const KeyDef* k = FileNameKey(t);
+  if (k == nullptr) return std::string();
+  // The same bytes as EncodeKey gives: the field's text up to its NUL.
+  const KeySegment& f = k->segments[0];
+  const std::string start = std::to_string(f.offset + 1), width = std::to_string(f.width);
+  const std::string field = "substr(rec, " + start + ", " + width + ")";
+  const std::string nul = "instr(" + field + ", x'00')";
+  const std::string name = "CASE WHEN " + nul + " > 0 THEN substr(rec, " + start + ", " + nul +
+                           " - 1) ELSE " + field + " END";
+  std::string table = t.name, column = k->column;
+  return "ALTER TABLE " + table + " ADD COLUMN " + column + " BLOB NOT NULL DEFAULT x'';\n" +
+         "UPDATE " + table + " SET " + column + " = " + name + ";\n" + "CREATE INDEX " + table +
+         "_" + column + " ON " + table + "(" + column + ");\n";
 }

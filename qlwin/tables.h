@@ -11,12 +11,18 @@
 // profiles (DocNumber) and versions (DocNumber << 16 | version) is the row id
 // itself, so that duplicates of the other keys (ordered by key, then row id)
 // follow DocNumber order.
+//
+// Profiles and versions carry one more, internal column "kf": the record's
+// file name (its text up to the NUL, unpadded) with an index of its own, so
+// that the storage code finds at once which records name a file
+// (qlwin/storage_names.h). It is written only when the name changes, and no
+// engine call reaches it as a key.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-enum class SegKind { kUInt, kText, kRaw };
+enum class SegKind { kUInt, kText, kRaw, kName };  // kName: text up to its NUL, unpadded
 
 struct KeySegment {
   uint16_t offset;
@@ -31,7 +37,8 @@ struct KeyDef {
   bool integer = false;      // INTEGER column (only integer segments, <= 7 bytes)
   int segment_count = 0;
   KeySegment segments[3] = {};
-  const char* column = "";   // "id", "k1", "k2", "k3"
+  const char* column = "";   // "id", "k1", "k2", "k3", "kf"
+  bool internal = false;     // the file-name column: never a key of an engine call
 };
 
 struct TableDef {
@@ -39,13 +46,15 @@ struct TableDef {
   const char* name = "";     // SQL table name
   int size = 0;              // record size
   int key_count = 0;
-  KeyDef keys[2];            // keys[0] is the primary key
+  KeyDef keys[3];            // keys[0] is the primary key; an internal one comes last
 };
 
 // The table definition, or null for a table number the engine does not have.
 const TableDef* FindTable(int number);
-// The table's key with that number, or null.
+// The table's key with that number, or null (internal columns are no keys).
 const KeyDef* FindKey(const TableDef& t, int key);
+// The table's file-name column, or null.
+const KeyDef* FileNameKey(const TableDef& t);
 // All tables, for schema creation and checks.
 const TableDef* AllTables(int* count);
 
@@ -56,3 +65,6 @@ int64_t KeyInteger(const std::string& bytes);
 
 // SQL that creates the table and its indexes.
 std::string TableSchema(const TableDef& t);
+// SQL that adds the file-name column (filled from the records) and its index
+// to a table of an older dataset that lacks them; empty for tables without one.
+std::string FileNameColumnUpgrade(const TableDef& t);

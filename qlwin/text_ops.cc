@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "qlwin/qlwin.h"
+#include "lib/charset/cp1252.h"
 #include "qlwin/charset.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"

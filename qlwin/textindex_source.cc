@@ -6,12 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "lib/charset/cp1252.h"
+#include "lib/charset/utf8.h"
 #include "qlwin/layout/profile.h"
-#include "qlwin/storage_charset.h"
 #include "qlwin/storage_session.h"
 
 std::string IndexText(const char* internal, size_t len) {
-  return Cp1252ToUtf8(std::string_view(internal, len));
+  return Cp1252ToUtf8(std::string_view(internal, len), kReplacementCharacter);
 }
 
 void ProfileTextColumns(const void* p, TextColumns* cols) {
@@ -31,8 +32,9 @@ void ProfileTextColumns(const void* p, TextColumns* cols) {
 }
 
 std::string PlainFileText(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+  int fd = -1, rc = 0;
+  const StorageRoot* root = StorageSessionRoot(&rc);
+  if (!root || root->OpenStoredFile(path, &fd) != 0) return {};
   std::string data;
   char buf[65536];
   while (data.size() < kIndexedFileLimit) {
@@ -51,5 +53,5 @@ std::string PlainFileText(const std::string& path) {
   std::string_view view(data);
   for (int k = 0; k < 3 && !view.empty() && !IsValidUtf8(view); ++k) view.remove_suffix(1);
   if (!view.empty() && IsValidUtf8(view)) return std::string(view);
-  return Cp1252ToUtf8(data);
+  return Cp1252ToUtf8(data, kReplacementCharacter);
 }

@@ -219,7 +219,7 @@ TEST_F(TextIndexTest, RebuildIndexesWhatTheProfilesSayAndCheckFindsLeftovers) {
   };
   EXPECT_EQ(EngCheckStorage(report, &problems), 0);
   EXPECT_TRUE(problems.empty());
-  // A missing file, a stray temporary file.
+  // A missing file; strays (a temporary copy file, an orphan).
   unsigned char p[layout::profile::kSize];
   ASSERT_TRUE(ReadProfileRec(40, p));
   ASSERT_EQ(unlink((Location(p) + File(p)).c_str()), 0);
@@ -227,19 +227,22 @@ TEST_F(TextIndexTest, RebuildIndexesWhatTheProfilesSayAndCheckFindsLeftovers) {
   WriteFile(root_ + "/MEMO/orphan", "left by a crash after a delete");
   // An index entry whose profile is gone (written behind the engine's back).
   ASSERT_EQ(ExecInDataset("INSERT INTO doc_text(rowid, name) VALUES(77, 'gone')"), 0);
-  EXPECT_EQ(EngCheckStorage(report, &problems), 3);
+  EXPECT_EQ(EngCheckStorage(report, &problems), 2);
   std::string all;
   for (const std::string& t : problems) all += t + "\n";
   EXPECT_NE(all.find("Document 40: file"), std::string::npos) << all;
   EXPECT_NE(all.find("Text index entry 77 has no profile"), std::string::npos) << all;
-  EXPECT_NE(all.find("Stray temporary file " + root_ + "/MEMO/.qltmp.x.1.2"), std::string::npos)
-      << all;
+  EXPECT_EQ(all.find("qltmp"), std::string::npos) << all;
   EXPECT_EQ(all.find("orphan"), std::string::npos) << all;
-  // Files nobody names are listed by their own call.
-  std::vector<std::string> strays;
-  EXPECT_EQ(EngListStrayFiles(report, &strays), 1);
-  ASSERT_EQ(strays.size(), 1u);
-  EXPECT_EQ(strays[0], "Stray file " + root_ + "/MEMO/orphan (no profile or version names it)");
+  // Files nobody names are strays, listed by their own call; a named one is not.
+  std::set<std::string> strays;
+  auto stray = [](void* ctx, const char* path, const char* why) {
+    static_cast<std::set<std::string>*>(ctx)->insert(std::string(path) + ": " + why);
+  };
+  EXPECT_EQ(EngListStrayFiles(stray, &strays), 2);
+  EXPECT_EQ(strays, (std::set<std::string>{
+                        root_ + "/MEMO/.qltmp.x.1.2: a temporary copy of an interrupted run",
+                        root_ + "/MEMO/orphan: no profile or version names it"}));
 }
 
 }  // namespace

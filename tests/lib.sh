@@ -47,6 +47,48 @@ expect_grep() {
   if grep -qF -- "$2" "$3"; then ok "$1"; else fail "$1" "no line with '$2' in $3: $(head -c 800 "$3")"; fi
 }
 
+# ---- Datasets (made with QLAdmin from CSV; see admin/README.md) ----------
+ADMIN="$QL_BIN_DIR/QLAdmin"
+
+# admin ARGS...: QLAdmin, ending the script when it fails.
+admin() {
+  "$ADMIN" "$@" >"$T/admin.out" 2>&1 || { echo "QLAdmin $*:" >&2; cat "$T/admin.out" >&2; exit 1; }
+}
+
+# load DIR TABLE: the CSV on standard input into TABLE.
+load() {
+  "$ADMIN" load "$1" "$2" - >"$T/admin.out" 2>&1 || { echo "load $2:" >&2; cat "$T/admin.out" >&2; exit 1; }
+}
+
+# columns DIR COLUMN...: the named columns of every profile, comma-separated,
+# one line per profile (the fixtures hold no quoted commas).
+columns() {
+  local dir=$1; shift
+  "$ADMIN" dump "$dir" profiles | awk -F, -v want="$*" '
+    NR == 1 { n = split(want, w, " "); for (i = 1; i <= NF; i++) idx[$i] = i; next }
+    { line = ""; for (j = 1; j <= n; j++) line = line (j > 1 ? "," : "") $(idx[w[j]]); print line }'
+}
+
+# stored DIR: the files below the dataset's storage, relative, sorted, with
+# their contents ("path: text").
+stored() {
+  (cd "$1/storage" 2>/dev/null && find . -type f | sort | while read -r f; do
+    printf '%s: %s\n' "${f#./}" "$(cat "$f")"; done)
+}
+
+# expect_clean NAME DIR: QLAdmin check finds no problem.
+expect_clean() {
+  if "$ADMIN" check "$2" >"$T/check.out" 2>&1; then ok "$1"; else fail "$1" "$(cat "$T/check.out")"; fi
+}
+
+# expect_text NAME EXPECTED ACTUAL_TEXT: two texts are equal.
+expect_text() {
+  if [ "$2" = "$3" ]; then ok "$1"; else fail "$1" "expected:
+$2
+actual:
+$3"; fi
+}
+
 # finish: the script's result; call it last.
 finish() {
   echo "$((cases - failures)) passed, $failures failed"

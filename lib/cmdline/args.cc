@@ -1,10 +1,11 @@
 // ProcessArgs, ExpandArgs and response files.
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "lib/cmdline/cmdline.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 
 namespace {
 UsageRoutine g_usage = nullptr;
@@ -42,35 +43,64 @@ void ReadResponse(const char* name, int* count, char** new_list, char** pool_pos
                   std::size_t* pool_left) {
   Stream* file = OpenFileMsg(name, "r", "response", kOpenFatal, nullptr);
   std::FILE* f = StreamFile(file);
-  std::string word;
-  auto take_word = [&]() {
-    // A word longer than the 140-byte word buffer is cut to 139 bytes (at a
-    // character boundary); the rest of it is dropped.
-    char cut[kResponseWordSize];
-    CopyCut(cut, sizeof cut, word);
-    word.clear();
-    std::size_t len = std::strlen(cut);
-    if (*pool_left < len + 1) {
-      FilePrintf(StdErr, "ERROR: Command line too complex!  Arguments too large.\n");
-      ExitProgram(kExitNoFile);
-    }
-    std::memcpy(*pool_pos, cut, len + 1);
-    char* stored = *pool_pos;
-    *pool_pos += len + 1;
-    *pool_left -= len + 1;
-    Append(count, new_list, stored);
+  // Nothing is stored until a word is complete, and the file is closed
+  // before any refusal ends the run.
+  const char* refusal = nullptr;
+  auto refuse = [&](const char* message) {
+    if (!refusal) refusal = message;
   };
-  for (int c; (c = std::fgetc(f)) != EOF;) {
+  std::string word;
+  bool word_too_long = false;
+  auto take_word = [&]() {
+    if (word_too_long) {
+      // A cut word would name another file or switch value: refused.
+      refuse("ERROR: Command line too complex!  A response file word is over 139 "
+             "characters.\n");
+    } else if (*pool_left < word.size() + 1) {
+      refuse("ERROR: Command line too complex!  Arguments too large.\n");
+    } else if (*count >= kMaxArgs) {
+      refuse("ERROR:  Command line too complex.  Too many arguments.\n");
+    } else {
+      std::memcpy(*pool_pos, word.c_str(), word.size() + 1);
+      new_list[(*count)++] = *pool_pos;
+      *pool_pos += word.size() + 1;
+      *pool_left -= word.size() + 1;
+    }
+    word.clear();
+    word_too_long = false;
+  };
+  // More bytes than the pool could ever take words from (a file that never
+  // ends, such as a device) are refused like words that do not fit.
+  std::size_t read = 0;
+  for (int c; !refusal && (c = std::fgetc(f)) != EOF;) {
+    if (++read > kResponseFileMax) {
+      refuse("ERROR: Command line too complex!  Arguments too large.\n");
+      break;
+    }
     // White space separates words; so does a NUL byte, which no argument
     // text can hold.
     if (c == 0 || std::isspace(c)) {
-      if (!word.empty()) take_word();
-    } else {
+      if (!word.empty() || word_too_long) take_word();
+    } else if (word.size() < kResponseWordSize - 1) {
       word += static_cast<char>(c);
+    } else {
+      word_too_long = true;
     }
   }
-  if (!word.empty()) take_word();
+  if (!refusal && (!word.empty() || word_too_long)) take_word();
+  bool failed = std::ferror(f) != 0;
+  int error = errno;
   CloseFile(file);
+  // A closed window (a signal may also have cut a blocking read short).
+  PumpPoint();
+  if (refusal) {
+    FilePrintf(StdErr, "%s", refusal);
+    ExitProgram(kExitNoFile);
+  }
+  if (failed) {
+    FilePrintf(StdErr, "ERROR: Cannot read the response file %s: %s\n", name, std::strerror(error));
+    ExitProgram(kExitNoFile);
+  }
 }
 
 int ExpandArgs(char** args, char** new_list, char* pool, std::size_t pool_size) {

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "lib/cmdline/cmdline.h"
-#include "lib/cmdline/upper.h"
+#include "lib/charset/cp1252.h"
 
 int CheckSwitchTable(const SwitchDef* table, Stream* report) {
   int problems = 0;
@@ -22,6 +22,7 @@ int CheckSwitchTable(const SwitchDef* table, Stream* report) {
     if (e->rules & SW_SEEN) problem(e->name, "SW_SEEN set before parsing");
     if ((e->rules & SW_NOVALUE) && (e->rules & SW_UPPER)) problem(e->name, "SW_UPPER without a value");
     if ((e->rules & SW_NOVALUE) && e->value) problem(e->name, "value buffer without a value");
+    if ((e->rules & SW_NOVALUE) && (e->rules & SW_PATH)) problem(e->name, "SW_PATH without a value");
     if (e->value && e->value_size == 0) problem(e->name, "value buffer of size 0");
   }
   return problems;

@@ -20,9 +20,12 @@
 // is positional. ^file inserts the words of a response file in place (no
 // nesting).
 //
-// Buffers: a switch name holds 79 characters, a value 255, a response-file
-// word 139; longer ones are CUT to that length (at a character boundary),
-// and a value is then stored cut to its buffer's size.
+// Buffers: a switch name holds 79 characters and a value 255; longer ones
+// are CUT to that length (at a character boundary), and a value is then
+// stored cut to its buffer's size, except for SW_PATH switches, whose value
+// names a file: one that does not fit its buffer is refused (usage error),
+// since a cut name opens another file. A response-file word longer than 139
+// characters is refused for the same reason (exit code 2).
 #pragma once
 
 #include <cstddef>
@@ -37,6 +40,7 @@ constexpr std::uint16_t SW_UPPER = 0x0008;     // value upper-cased before store
 constexpr std::uint16_t SW_REPEAT = 0x0010;    // may be given more than once
 constexpr std::uint16_t SW_REQUIRED = 0x0020;  // must be given
 constexpr std::uint16_t SW_HELP = 0x0040;      // help/diagnostic switch; no effect on parsing
+constexpr std::uint16_t SW_PATH = 0x0080;      // the value names a file: refused, not cut, when too long
 constexpr std::uint16_t SW_SEEN = 0x4000;      // set by the parser when given
 
 // Called with the value text (empty when none) each time the switch is given.
@@ -57,6 +61,9 @@ constexpr std::size_t kArgPoolSize = 1024;
 constexpr std::size_t kSwitchNameSize = 80;
 constexpr std::size_t kSwitchValueSize = 256;
 constexpr std::size_t kResponseWordSize = 140;
+// A response file is read up to this many bytes; a longer one (a device
+// that never ends) is refused like words that do not fit the pool.
+constexpr std::size_t kResponseFileMax = 64 * 1024;
 
 // The program's usage routine: prints the usage text with UsageLine and ends
 // with ExitProgram(kExitUsage) (it is also the handler of the help switches).
@@ -90,7 +97,9 @@ int ProcessArgs(int argc, char** argv, SwitchDef* table, int min_positional,
 int ExpandArgs(char** args, char** new_list, char* pool, std::size_t pool_size);
 
 // Appends the words of response file `name` to new_list at *count, copying
-// them into the pool at *pool_pos (*pool_left bytes left). Same failures.
+// them into the pool at *pool_pos (*pool_left bytes left). Same failures,
+// and also (code 2) a word longer than 139 characters, a file longer than
+// kResponseFileMax and a read error; a closed window ends the run (code 3).
 void ReadResponse(const char* name, int* count, char** new_list, char** pool_pos,
                   std::size_t* pool_left);
 
@@ -109,8 +118,8 @@ const char* SplitItem(char* out, std::size_t out_size, const char* text, char de
 
 // Checks a switch table for what the parser cannot mean: a name used twice
 // (matched upper-cased), an empty name before the end, SW_VALUE together
-// with SW_NOVALUE, SW_SEEN set before parsing, SW_UPPER or a value buffer on
-// a SW_NOVALUE switch, a value buffer of size 0. Writes one line per problem
+// with SW_NOVALUE, SW_SEEN set before parsing, SW_UPPER, SW_PATH or a value
+// buffer on a SW_NOVALUE switch, a value buffer of size 0. Writes one line per problem
 // to report (may be nullptr) and returns the number of problems. Programs'
 // unit tests run it over their tables.
 int CheckSwitchTable(const SwitchDef* table, Stream* report);

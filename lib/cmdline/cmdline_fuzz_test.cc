@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lib/cmdline/cmdline.h"
+#include "lib/testing/scratch.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ std::string RandomBytes(std::mt19937& rng, std::size_t max_len, int lowest_byte 
 }
 
 TEST(ParserFuzz, RandomArgumentsAndResponseFilesEndCleanly) {
-  char dir_tmpl[] = "/tmp/ql-fuzz-XXXXXX";
-  std::string dir = mkdtemp(dir_tmpl);
+  qltest::ScratchDir scratch;
+  const std::string dir = scratch.path();
   std::mt19937 rng(20240611);
   std::uniform_int_distribution<int> nargs(0, 12), kind(0, 9);
   for (int iteration = 0; iteration < 300; ++iteration) {
@@ -88,7 +89,6 @@ TEST(ParserFuzz, RandomArgumentsAndResponseFilesEndCleanly) {
     EXPECT_TRUE(code == 0 || code == kExitUsage || code == kExitNoFile)
         << "iteration " << iteration << " exit code " << code;
   }
-  std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

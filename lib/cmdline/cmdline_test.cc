@@ -12,20 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "lib/console/console_test_support.h"
+#include "lib/testing/death_tests.h"
+#include "lib/testing/scratch.h"
 
 namespace {
 
 const bool kPlain = [] { return setenv("QL_CONSOLE", "plain", 1) == 0; }();
 
-using qltest::TempDir;
+using qltest::ScratchDir;
 
 std::vector<std::string> g_calls;
 void Record(const char* value) { g_calls.push_back(value); }
 
 // A table like the utilities', fresh for each parse.
 struct Table {
-  char data[140] = "", log[140] = "", user[140] = "", opt[140] = "x", small[8] = "", big[400] = "";
+  char data[140] = "", log[140] = "", user[140] = "", opt[140] = "x", small[8] = "", big[400] = "", path[8] = "";
   unsigned char stat = 9, quiet = 9, debug = 9;
   std::vector<SwitchDef> defs;
   Table() {
@@ -40,6 +41,7 @@ struct Table {
         {"opt", opt, sizeof opt, nullptr, nullptr, 0},
         {"small", small, sizeof small, nullptr, nullptr, SW_VALUE},
         {"big", big, sizeof big, nullptr, nullptr, SW_VALUE},
+        {"path", path, sizeof path, nullptr, nullptr, SW_VALUE | SW_PATH},
         {nullptr, nullptr, 0, nullptr, nullptr, 0},
     };
   }
@@ -94,13 +96,14 @@ TEST(ParseSwitches, RuleBitsAndBuffers) {
   g_calls.clear();
   std::string long_value(300, 'v');
   t.Parse({"/user=jos\xc3\xa9", "/quiet", "/chg=type,A,B", "/opt", "/chg-x", "/small=abcdefghij",
-           "/big=" + long_value});
+           "/big=" + long_value, "/path=abcdefg"});
   EXPECT_STREQ(t.user, "JOS\xc3\x89");  // upper-cased, é included
   EXPECT_EQ(t.quiet, 0);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"type,A,B", "x"}));  // once each, in order
   EXPECT_STREQ(t.opt, "");       // an optional value given empty empties the buffer
   EXPECT_STREQ(t.small, "abcdefg");  // cut to the 8-byte buffer
   EXPECT_EQ(std::string(t.big), std::string(255, 'v'));  // a value holds 255 characters
+  EXPECT_STREQ(t.path, "abcdefg");  // a file name that fits is taken whole
   EXPECT_TRUE(t.at("chg").rules & SW_SEEN);
   EXPECT_FALSE(t.at("log").rules & SW_SEEN);
   Table u;
@@ -109,7 +112,7 @@ TEST(ParseSwitches, RuleBitsAndBuffers) {
 }
 
 TEST(ParseSwitches, AbsolutePathIsPositionalWhenItsDirectoryExists) {
-  TempDir dir;
+  ScratchDir dir;
   std::string file = dir / "list.txt";   // need not exist itself
   std::string deeper = dir / "sub/x";    // directory part missing
   Table t;
@@ -166,6 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ValueNotAllowed", {"/stat=1"}, "No value allowed for the /STAT switch.\n"},
         UsageCase{"ValueRequired", {"/data"}, "A value is required for the /DATA switch.\n"},
         UsageCase{"ValueRequiredEmpty", {"/data="}, "A value is required for the /DATA switch.\n"},
+        // A file name that does not fit its buffer would open another file.
+        UsageCase{"PathTooLong", {"/path=abcdefgh"},
+                  "The value of the /PATH switch is too long \\(at most 7 characters\\).\n"},
         UsageCase{"RequiredMissing", {}, "The /REQ switch is required but was not given.\nThe /NEED switch is required but was not given.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -211,22 +217,21 @@ std::vector<std::string> Expand(std::vector<std::string> args) {
 }
 
 TEST(ExpandArgs, ResponseFileWordsTakeThePlaceOfTheArgument) {
-  TempDir dir;
+  ScratchDir dir;
   std::ofstream(dir / "args.rsp") << "12-15\n  /stat\t^nested.rsp\r\n";
   EXPECT_EQ(Expand({"a", "^" + dir / "args.rsp", "b"}),
             (std::vector<std::string>{"a", "12-15", "/stat", "^nested.rsp", "b"}));
 }
 
-TEST(ExpandArgs, OverlongWordIsCutTo139Bytes) {
-  TempDir dir;
-  std::string e = "\xc3\xa9";
-  std::string word = std::string(138, 'w') + e + "tail";  // the é would end at byte 140
+TEST(ExpandArgs, WordOf139BytesIsTakenWhole) {
+  ScratchDir dir;
+  std::string word = std::string(137, 'w') + "\xc3\xa9";  // ends at byte 139
   std::ofstream(dir / "w.rsp") << word << " next";
-  EXPECT_EQ(Expand({"^" + dir / "w.rsp"}), (std::vector<std::string>{std::string(138, 'w'), "next"}));
+  EXPECT_EQ(Expand({"^" + dir / "w.rsp"}), (std::vector<std::string>{word, "next"}));
 }
 
 TEST(ExpandArgsDeath, LimitsAndMissingFile) {
-  TempDir dir;
+  ScratchDir dir;
   {
     std::ofstream f(dir / "many.rsp");
     for (int i = 0; i < 97; ++i) f << "w ";
@@ -248,9 +253,22 @@ TEST(ExpandArgsDeath, LimitsAndMissingFile) {
               "Too many arguments");
   EXPECT_EXIT(run({"^" + dir / "large.rsp"}), ::testing::ExitedWithCode(kExitNoFile),
               "^ERROR: Command line too complex!  Arguments too large.\n$");
+  // A longer word would be cut to another file name or value: refused.
+  std::ofstream(dir / "long.rsp") << "a /log=" << std::string(140, 'l') << " b";
+  EXPECT_EXIT(run({"^" + dir / "long.rsp"}), ::testing::ExitedWithCode(kExitNoFile),
+              "^ERROR: Command line too complex!  A response file word is over 139 "
+              "characters.\n$");
+  // A file that never ends is read only up to kResponseFileMax bytes.
+  EXPECT_EXIT(run({"^/dev/zero"}), ::testing::ExitedWithCode(kExitNoFile),
+              "^ERROR: Command line too complex!  Arguments too large.\n$");
+  std::ofstream(dir / "blank.rsp") << std::string(kResponseFileMax - 1, ' ') << "w";  // exactly the most
+  EXPECT_EXIT(run({"^" + dir / "blank.rsp"}), ::testing::ExitedWithCode(0), "");
+  std::ofstream(dir / "blank.rsp", std::ios::app) << " ";
+  EXPECT_EXIT(run({"^" + dir / "blank.rsp"}), ::testing::ExitedWithCode(kExitNoFile),
+              "Arguments too large");
   // The child makes its own scratch directory: only the name's end is known.
   EXPECT_EXIT(run({"^" + dir / "x.rsp"}), ::testing::ExitedWithCode(kExitNoFile),
-              "^Cannot open the response file: /tmp/ql-test-[^/]+/x.rsp\n$");
+              "^Cannot open the response file: /tmp/qlt-[^/]+/x.rsp\n$");
 }
 
 void RunWithOnePositional() {
@@ -270,7 +288,7 @@ int g_run_count = -1;
 std::string g_init_path;
 
 TEST(ProcessArgs, RequiredSwitchFromResponseFileCountsAndRunGetsPositionals) {
-  TempDir dir;
+  ScratchDir dir;
   std::ofstream(dir / "r.rsp") << "/user=abc 7";
   char user[20] = "";
   SwitchDef table[] = {{"user", user, sizeof user, nullptr, nullptr, SW_VALUE | SW_REQUIRED | SW_UPPER},

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "lib/cmdline/cmdline.h"
-#include "lib/cmdline/upper.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/cp1252.h"
+#include "lib/charset/utf8.h"
 
 namespace {
 
@@ -36,7 +36,13 @@ SwitchDef* FindSwitch(SwitchDef* table, const char* name) {
   return nullptr;
 }
 
-enum class Rule { kRepeated, kNoValue, kValueRequired };
+enum class Rule { kRepeated, kNoValue, kValueRequired, kPathTooLong };
+
+// The longest value a SW_PATH switch takes whole.
+std::size_t PathCapacity(const SwitchDef* e) {
+  std::size_t size = e->value && e->value_size < kSwitchValueSize ? e->value_size : kSwitchValueSize;
+  return size > 0 ? size - 1 : 0;
+}
 
 [[noreturn]] void RuleBroken(Rule rule, const SwitchDef* e) {
   std::string name = UpperName(e->name);
@@ -49,6 +55,10 @@ enum class Rule { kRepeated, kNoValue, kValueRequired };
       break;
     case Rule::kValueRequired:
       PrintMsg("A value is required for the %c%s switch.\n", '/', name.c_str());
+      break;
+    case Rule::kPathTooLong:
+      PrintMsg("The value of the %c%s switch is too long (at most %zu characters).\n", '/',
+               name.c_str(), PathCapacity(e));
       break;
   }
   UsageError();
@@ -77,11 +87,13 @@ void ParseSwitchArg(const char* text, SwitchDef* table) {
     char name[kSwitchNameSize];
     p = ReadName(p, name);
     char value[kSwitchValueSize] = "";
+    std::size_t value_length = 0;
     if (*p == '=' || *p == '-') {
       // The value runs to the end of the argument (it may hold slashes);
-      // beyond 255 bytes it is cut.
+      // beyond 255 bytes it is cut (a SW_PATH value is refused below).
+      value_length = std::strlen(p + 1);
       CopyCut(value, sizeof value, p + 1);
-      p += std::strlen(p);
+      p += value_length + 1;
     }
     SwitchDef* e = FindSwitch(table, name);
     if (!e) {
@@ -93,6 +105,8 @@ void ParseSwitchArg(const char* text, SwitchDef* table) {
     e->rules |= SW_SEEN;
     if ((e->rules & SW_NOVALUE) && value[0]) RuleBroken(Rule::kNoValue, e);
     if ((e->rules & SW_VALUE) && !value[0]) RuleBroken(Rule::kValueRequired, e);
+    // A cut file name would open another file.
+    if ((e->rules & SW_PATH) && value_length > PathCapacity(e)) RuleBroken(Rule::kPathTooLong, e);
     if (e->rules & SW_UPPER) UpperNativeInPlace(value);
     if (e->value && e->value_size > 0) CopyCut(e->value, e->value_size, value);
     if (e->flag) *e->flag = (e->rules & SW_INVERT) ? 0 : 1;

@@ -64,6 +64,17 @@ void AddExitHandler(ExitHandler handler, void* ctx);
 // and ends the process with `code`. Never returns; callable from any depth.
 [[noreturn]] void ExitProgram(int code);
 
+// A pump point for work that reads no keys (a long file read): a closed
+// window ends the run there, with exit code 3, through the exit sequence.
+void PumpPoint();
+
+// Test seam for fuzz targets, which run the parsers many times in one
+// process: with a trap set, ExitProgram runs the exit handlers and then calls
+// trap(code) instead of ending the process. The trap must not return (it
+// throws to the target's own frame). nullptr removes it.
+using ExitTrap = void (*)(int code);
+void SetExitTrap(ExitTrap trap);
+
 // Called right before the console blocks for the user (WaitKey, GetKey,
 // ReadLine, AskYesNo, PressAKey, the CheckAbort question; not the exit box,
 // which comes after the exit handlers):

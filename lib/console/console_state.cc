@@ -13,6 +13,7 @@ volatile std::sig_atomic_t g_close_signals = 0;
 namespace {
 
 ConsoleState* g_state = nullptr;
+ExitTrap g_exit_trap = nullptr;
 
 // Never destroyed: exit handlers and late writers may still print while the
 // process ends.
@@ -88,6 +89,10 @@ void ExitProgram(int code) {
     st.exit_handlers.pop_back();
     h.fn(h.ctx);
   }
+  if (g_exit_trap) {
+    g_exit_trap(st.exit_code);
+    std::abort();  // a trap must not return
+  }
   if (!st.finished) {
     st.finished = true;
     // A closed window (signal) does not wait for the "   Exiting ..." box.
@@ -96,6 +101,8 @@ void ExitProgram(int code) {
   std::fflush(nullptr);
   std::exit(st.exit_code);
 }
+
+void SetExitTrap(ExitTrap trap) { g_exit_trap = trap; }
 
 void InstallCloseSignals() {
   struct sigaction sa;

@@ -35,9 +35,6 @@ ConsoleState& Console();
 // Signals received ("window closed"); set by the signal handler.
 extern volatile std::sig_atomic_t g_close_signals;
 
-// A pump point: ends the run (exit code 3) when the window was closed.
-void PumpPoint();
-
 // Calls the wait hook before the console blocks for the user.
 void BeforeWait();
 

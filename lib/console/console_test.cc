@@ -12,7 +12,7 @@
 #include <string>
 
 #include "lib/console/console_state.h"
-#include "lib/console/console_test_support.h"
+#include "lib/testing/death_tests.h"
 #include "lib/console/screen.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "lib/console/console_state.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 
 int WaitKey() {
   ConsoleState& st = Console();

@@ -1,6 +1,6 @@
 #include "lib/console/key_decoder.h"
 
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 
 namespace {
 // Length of the escape sequence at the start of s (which begins with ESC),

@@ -6,7 +6,7 @@
 
 #include "lib/console/console_state.h"
 #include "lib/console/stream_impl.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 
 namespace {
 constexpr std::size_t kPrintBuffer = 4096;  // at most 4095 bytes per call

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lib/console/presenter.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 
 int LineInput::GetLine(std::string& line) {
   for (;;) {

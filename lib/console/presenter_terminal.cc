@@ -17,7 +17,7 @@
 
 #include "lib/console/key_decoder.h"
 #include "lib/console/presenter.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "lib/console/console_state.h"
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 
 bool Cell::operator==(const Cell& o) const {
   return len == o.len && std::memcmp(bytes, o.bytes, len) == 0;

@@ -19,6 +19,9 @@
 #include "qlwin/qlwin.h"
 #include "qlwin/qlwin_admin.h"
 #include "lib/report/report.h"
+#include "lib/testing/dataset.h"
+#include "lib/testing/faults.h"
+#include "lib/testing/streams.h"
 
 namespace fsys = std::filesystem;
 namespace lp = layout::profile;
@@ -29,11 +32,6 @@ std::string Text(const ProfileRecord& p, size_t offset) {
 }
 
 namespace {
-
-std::string StringsFile() {
-  const char* src = std::getenv("QL_SOURCE_DIR");
-  return std::string(src ? src : "/work/main") + "/data/QUILLON.CTX";
-}
 
 void InsertCode(int table, size_t size, const char* code, layout::Field flag,
                 const char* flagValue) {
@@ -46,16 +44,14 @@ void InsertCode(int table, size_t size, const char* code, layout::Field flag,
 }  // namespace
 
 void DocfilesTest::SetUp() {
-  char tmpl[] = "/tmp/qdf.XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir_ = tmpl;
+  dir_ = scratch_.path();
   unsigned char control[layout::control::kSize] = {};
   layout::PutText(control, layout::control::kDatasetCode, "HOMEDS");
   layout::PutText(control, layout::control::kDateFormat, "0MM/DD/YY");
   layout::PutText(control, layout::control::kSecurityMode, "N");
   ASSERT_EQ(EngCreateDataset(dir_.c_str(), control), 0);
   Fault(nullptr);
-  ASSERT_EQ(OpenDataset(dir_.c_str(), &open_, StringsFile().c_str(), nullptr, nullptr,
+  ASSERT_EQ(OpenDataset(dir_.c_str(), &open_, qltest::StringsFile().c_str(), nullptr, nullptr,
                         kHowReport, StdErr),
             0);
   ASSERT_EQ(EngSetSetting("location_rule", "{type}/{docnum/1000}"), 0);
@@ -101,8 +97,7 @@ void DocfilesTest::TearDown() {
   Fault(nullptr);
   if (open_) CloseDataset(&open_, kHowReport, StdErr);
   CloseStream(err_);
-  if (!dir_.empty() && !HasFailure()) fsys::remove_all(dir_);
-  else if (!dir_.empty()) std::fprintf(stderr, "dataset kept in %s\n", dir_.c_str());
+  if (HasFailure()) scratch_.Keep();
 }
 
 std::string DocfilesTest::SourceFile(const std::string& name, const std::string& content) {
@@ -224,23 +219,6 @@ int DocfilesTest::IntegrityProblems() const {
   return n;
 }
 
-void DocfilesTest::Fault(const char* faults) {
-  if (faults)
-    setenv("QL_FAULT", faults, 1);
-  else
-    unsetenv("QL_FAULT");
-  EngFaultReset();  // the counters restart: QL_FAULT is read again
-}
+void DocfilesTest::Fault(const char* faults) { qltest::SetFaults(faults); }
 
-std::string DocfilesTest::Messages() {
-  std::FILE* f = StreamFile(err_);
-  if (!f) return "";
-  std::fflush(f);
-  long end = std::ftell(f);
-  std::string text(static_cast<size_t>(end), '\0');
-  std::rewind(f);
-  size_t got = std::fread(text.data(), 1, text.size(), f);
-  text.resize(got);
-  std::fseek(f, 0, SEEK_END);
-  return text;
-}
+std::string DocfilesTest::Messages() { return qltest::StreamText(err_); }

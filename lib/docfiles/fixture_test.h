@@ -13,6 +13,7 @@
 
 #include "lib/console/stream.h"
 #include "lib/profile/profile_record.h"
+#include "lib/testing/scratch.h"
 
 class DocfilesTest : public ::testing::Test {
  protected:
@@ -56,6 +57,7 @@ class DocfilesTest : public ::testing::Test {
   // Everything written to err so far.
   std::string Messages();
 
+  qltest::ScratchDir scratch_;
   std::string dir_;      // dataset directory
   std::string storage_;  // storage root (resolved)
   Stream* err_ = nullptr;

@@ -3,8 +3,10 @@
 // InsPro's order keeps the dataset whole: the file is copied into storage
 // before the profile is inserted, and the copy is deleted again when the
 // insert fails, so no profile ever points at a missing file and no stored
-// file is left without its profile. The original is deleted only after the
-// insert succeeded.
+// file is left without its profile. The original is deleted only once the
+// insert is committed (the OAM, or RemoveLocalFileAfterCommit for a local
+// original, waits for the engine's commit), so a crash or a failed commit
+// never takes both the new profile and the original.
 #include "lib/docfiles/ins_pro.h"
 
 #include <cstdio>
@@ -60,7 +62,7 @@ int InitPro(ProfileRecord& profile, const unsigned char* control, const char* cr
   const char* code = creator != nullptr ? creator : "";
   if (CheckUserCode(code, err) != kCheckValid) {
     LogMsg(err, "Creator user (%s) was invalid.  Could not initialize profile.",
-           NativeCopy(code));
+           NativeCopy(code).c_str());
     result = kWarning;
   }
 
@@ -150,7 +152,7 @@ int InsPro(ProfileRecord& profile, const char* source, const char* comment, unsi
     }
     if (OamMakeDir(doc, version, location, err) != kDone) {
       LogMsg(err, "Error creating directory for document %lu.  File %s not inserted.",
-             static_cast<unsigned long>(doc), NativeCopy(hasSource ? source : ""));
+             static_cast<unsigned long>(doc), NativeCopy(hasSource ? source : "").c_str());
       return kFailed;
     }
     if (hasSource) {
@@ -158,8 +160,8 @@ int InsPro(ProfileRecord& profile, const char* source, const char* comment, unsi
       // leftover): copying over it and deleting the copy after a failed
       // insert would destroy it, so the document is not added.
       if (OamFileInfo(doc, version, location, file, nullptr, err) == kDone) {
-        LogMsg(err, "Error: File (%s%s) already exists in new location.", NativeCopy(location),
-               NativeCopy(file));
+        LogMsg(err, "Error: File (%s%s) already exists in new location.",
+               NativeCopy(location).c_str(), NativeCopy(file).c_str());
         LogMsg(err, "Error trying to insert document %lu into the dataset.",
                static_cast<unsigned long>(doc));
         return kFailed;
@@ -192,7 +194,7 @@ int InsPro(ProfileRecord& profile, const char* source, const char* comment, unsi
         char native[kPathSize * 3];
         std::snprintf(native, sizeof native, "%s", source);
         ConvertText(kToNative, native, sizeof native);
-        RemoveFile(native);
+        RemoveLocalFileAfterCommit(native);
       }
     }
     UpdIndex(profile, kUpdIndexNew, err);

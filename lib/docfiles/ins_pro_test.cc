@@ -226,18 +226,39 @@ TEST_F(InsProTest, KeepPathFlagUsesTheGivenLocationAndFile) {
 }
 
 TEST_F(InsProTest, SourceInStorageIsCopiedAndDeletedThroughTheOam) {
+  // Under 0x40 the source is a stored file: copied with operation 22 and,
+  // under 0x02, deleted through the OAM, which never takes a file that a
+  // profile still names: first's file stays, and the delete says so.
   ProfileRecord first = StoreDoc("MEMO", 1);
   std::string source = Text(first, lp::kLocation.offset) + Text(first, lp::kFile.offset);
   ProfileRecord p = Blank("LETTER", "WORD");
-  // Under 0x40 the source is another stored file: copied with operation 22
-  // and, under 0x02, deleted through the OAM.
   ASSERT_EQ(InsPro(p, source.c_str(), nullptr, kInsProSourceInStorage | kInsProDeleteSource,
                    err_),
             kDone)
       << Messages();
   std::string now = StoredPath(layout::FieldPtr(p.bytes, lp::kLocation),
                                layout::FieldPtr(p.bytes, lp::kFile));
-  EXPECT_EQ(StorageFiles(), std::set<std::string>{now});
+  std::string kept = StoredPath(layout::FieldPtr(first.bytes, lp::kLocation),
+                                layout::FieldPtr(first.bytes, lp::kFile));
+  EXPECT_EQ(StorageFiles(), (std::set<std::string>{kept, now}));
+  std::string m = Messages();
+  EXPECT_NE(m.find("stays: document " + std::to_string(ProfileDocNumber(first)) + " names it."),
+            std::string::npos)
+      << m;
+
+  // A stored file that no profile names is deleted once the copy is in.
+  ProfileRecord q = Blank("LETTER", "WORD");
+  const std::string dir = Text(p, lp::kLocation.offset), file = Text(p, lp::kFile.offset);
+  std::string loose = dir + "loose.txt";
+  CopyRequest r{dir.c_str(), file.c_str(), dir.c_str(), "loose.txt", 0};
+  ASSERT_EQ(EngCallOam(kOamCopyStorage, 0, 0, &r, nullptr, 1), 0) << EngGetLastError();
+  ASSERT_EQ(EngCommit(), 0);  // the loose file is no fresh copy any more
+  ASSERT_EQ(InsPro(q, loose.c_str(), nullptr, kInsProSourceInStorage | kInsProDeleteSource, err_),
+            kDone)
+      << Messages();
+  std::string third = StoredPath(layout::FieldPtr(q.bytes, lp::kLocation),
+                                 layout::FieldPtr(q.bytes, lp::kFile));
+  EXPECT_EQ(StorageFiles(), (std::set<std::string>{kept, now, third}));
 }
 
 TEST_F(InsProTest, CommentIsLockedWrittenAndReadBack) {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -64,18 +65,19 @@ int OamCopy(DocNumber doc, uint16_t version, const char* srcLoc, const char* src
   const bool both = req.direction == kCopyBothPaths;
   int rc = EngCallOam(operation, doc, version, &req, nullptr, both ? 1 : 0);
   if (rc == kEngOk) return kDone;
-  // NativeCopy leaves the engine's detail code for ReportEngError, and keeps
-  // its last four results, so two of them fit in one message.
-  const char* srcLocation = NativeCopy(Text(req.srcLocation));
-  const char* srcName = NativeCopy(Text(req.srcFile));
+  if (rc == EEXIST) return kOamCopyTaken;
+  // NativeCopy leaves the engine's detail code for ReportEngError.
+  const NativeText srcLocation = NativeCopy(Text(req.srcLocation));
+  const NativeText srcName = NativeCopy(Text(req.srcFile));
   LogMsg(err, "Error calling the Copy OAM.");
   if (both) {
-    LogMsg(err, "     Source file: %s%s", srcLocation, srcName);
-    LogMsg(err, "     Dest.  file: %s%s", NativeCopy(dstLoc), NativeCopy(Text(dstFile)));
+    LogMsg(err, "     Source file: %s%s", srcLocation.c_str(), srcName.c_str());
+    LogMsg(err, "     Dest.  file: %s%s", NativeCopy(dstLoc).c_str(),
+           NativeCopy(Text(dstFile)).c_str());
   } else {
     LogMsg(err, "     Profile: %lu  Direction: %d", static_cast<unsigned long>(doc),
            static_cast<int>(req.direction));
-    LogMsg(err, "     File: %s%s", srcLocation, srcName);
+    LogMsg(err, "     File: %s%s", srcLocation.c_str(), srcName.c_str());
   }
   ReportEngError(rc, err);
   return kFailed;
@@ -86,7 +88,8 @@ int OamDelete(DocNumber doc, uint16_t version, const char* loc, const char* file
   OamPathPair pair{loc, file};
   int rc = EngCallOam(kOamDelete, doc, version, &pair, nullptr, loc != nullptr ? 1 : 0);
   if (rc == kEngOk) return kDone;
-  LogMsg(err, "Error deleting file %s%s using OAM.", NativeCopy(Text(loc)), NativeCopy(Text(file)));
+  LogMsg(err, "Error deleting file %s%s using OAM.", NativeCopy(Text(loc)).c_str(),
+         NativeCopy(Text(file)).c_str());
   ReportEngError(rc, err);
   return kFailed;
 }
@@ -108,11 +111,19 @@ int OamFileInfo(DocNumber doc, uint16_t version, const char* loc, const char* fi
   return kWarning;
 }
 
+bool OamLocationInStorage(DocNumber doc, uint16_t version, const char* loc) {
+  if (loc == nullptr || loc[0] != '/') return false;
+  FileStatusBlock block{};
+  block.location = loc;
+  int rc = EngCallOam(kOamDirInfo, doc, version, &block, nullptr, 1);
+  return !(rc == kEngError && EngGetLastError() == kEngNoAccess);
+}
+
 int OamMakeDir(DocNumber doc, uint16_t version, const char* loc, Stream* err) {
   OamPathPair pair{loc, nullptr};
   int rc = EngCallOam(kOamMakeDir, doc, version, &pair, nullptr, Given(loc) ? 1 : 0);
   if (rc == kEngOk) return kDone;
-  LogMsg(err, "Error creating directory %s using OAM.", NativeCopy(Text(loc)));
+  LogMsg(err, "Error creating directory %s using OAM.", NativeCopy(Text(loc)).c_str());
   ReportEngError(rc, err);
   return kFailed;
 }

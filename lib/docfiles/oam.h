@@ -2,7 +2,10 @@
 // (OAM): copy, delete, file information, create directory; and the local
 // file-information routine. Document files are never copied, deleted or
 // inspected with the library's own file calls: the OAM keeps copies atomic
-// (temporary file + rename) and confines them to the dataset's storage.
+// (temporary file + rename), never writes over another file, confines them
+// to the dataset's storage, and removes a file only once no committed
+// record names it (a delete while the program has uncommitted writes is
+// carried out after their commit).
 //
 // Every routine reports its failures to the error stream it is given
 // (LogMsg lines, engine failures followed by ReportEngError) and none ends
@@ -45,16 +48,22 @@ FileInfo FileInfoFromStatus(const unsigned char* status30);
 //                 from doc/version);
 // dstLoc null  -> source-only form (direction 1);
 // both given   -> direction 0; the paths-given flag is set only here.
-// 0 on success; 200 after "Error calling the Copy OAM.", then for direction 0
+// 0 on success, also when the destination held a file with exactly the
+// source's bytes already (an interrupted run's copy: it is kept as the
+// copy); kOamCopyTaken, without a message, when a different file holds the
+// destination (nothing is copied; the caller says what that means); 200
+// after "Error calling the Copy OAM.", then for direction 0
 // "     Source file: %s%s" and "     Dest.  file: %s%s", else
 // "     Profile: %lu  Direction: %d" and "     File: %s%s", then the engine
 // error text.
+constexpr int kOamCopyTaken = 201;
 int OamCopy(DocNumber doc, uint16_t version, const char* srcLoc, const char* srcFile,
             const char* dstLoc, const char* dstFile, int operation, Stream* err);
 
 // Deletes Location + File (or, with a null Location, the document's own
-// file). 0, or 200 after "Error deleting file %s%s using OAM." and the
-// engine error text.
+// file). 0 (while writes are uncommitted: the removal follows their commit),
+// or 200 after "Error deleting file %s%s using OAM." and the engine error
+// text (also when the file stays because a record still names it).
 int OamDelete(DocNumber doc, uint16_t version, const char* loc, const char* file,
               Stream* err);
 
@@ -66,6 +75,14 @@ int OamDelete(DocNumber doc, uint16_t version, const char* loc, const char* file
 // error text.
 int OamFileInfo(DocNumber doc, uint16_t version, const char* loc, const char* file,
                 FileInfo* out, Stream* err);
+
+// True when loc is an absolute Location inside the dataset's storage root:
+// the engine is asked for the directory's information (operation 8), which
+// it refuses for a place outside the root (-1/-5); a directory that is not
+// there yet counts as inside when the part of its path that exists is. A
+// relative Location is never inside (it names another place from every
+// working directory). No message.
+bool OamLocationInStorage(DocNumber doc, uint16_t version, const char* loc);
 
 // Creates the directory Location (and its parents) in storage; an existing
 // directory is success. 0, or 200 after "Error creating directory %s using

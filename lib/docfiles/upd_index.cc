@@ -35,7 +35,7 @@ int LookUpIndexFlag(int table, size_t recordSize, layout::Field flagField, const
     if (err != nullptr) {
       char label[kLabelSize];
       GetStr(labelString, kStrNative, label, sizeof label, nullptr, err);
-      LogMsg(err, "%s %s not found; document %ld not indexed.", label, NativeCopy(code),
+      LogMsg(err, "%s %s not found; document %ld not indexed.", label, NativeCopy(code).c_str(),
              static_cast<long>(doc));
     }
     return rc;

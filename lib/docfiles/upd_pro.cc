@@ -2,9 +2,18 @@
 //
 // Order of work, and why: every copy into the new place is made first (the
 // old files stay untouched), then the profile is written, and only then are
-// the old files deleted. A failure before the profile write deletes what was
-// copied and puts the version record back, so the document stays whole in
-// its old place.
+// the old files deleted. A failure before the profile write puts the version
+// record back and then deletes what was copied, so the document stays whole
+// in its old place.
+//
+// Crashes: the profile write joins the engine's open write group, so the old
+// files are deleted by the engine only after that group's commit (a delete
+// requested while writes are uncommitted waits for them); a run killed
+// before the commit leaves the profile naming the old files, which are all
+// there, and the new copies as strays. The rerun finds those copies at the
+// new place with exactly the old files' bytes and takes them as its own
+// (OamCopy adopts them), so it finishes the move; a different file there is
+// refused as before.
 #include "lib/docfiles/upd_pro.h"
 
 #include <cstring>
@@ -41,6 +50,9 @@ bool IsEndOfTable(int rc) {
   int detail = EngGetLastError();
   return detail == kEngNoNext || detail == kEngEndOfFile;
 }
+
+// A read that found no record with the key.
+bool IsNotFound(int rc) { return rc == kEngError && EngGetLastError() == kEngNotFound; }
 
 // Deletes every name of the list in `location` (the list is emptied).
 void DeleteAll(CopiedFileList& list, const char* location, Stream* err) {
@@ -96,25 +108,37 @@ int MoveVersionFiles(const ProfileRecord& profile, const char* oldLocation, int 
   CopiedFileList copiedHere;  // this call's copies, for its own failure
   bool renamedHere = false;
 
-  // Undoes this call's copies and rename, and takes its names off w.copied
-  // again (they were added at the front), so that nothing is deleted twice.
+  // Undoes this call's rename and copies (in that order: a file is deleted
+  // only once no record names it), and takes its names off w.copied again
+  // (they were added at the front), so that nothing is deleted twice.
   auto fail = [&]() {
     std::string name;
     for (const std::string& mine : copiedHere.Names()) {
       (void)mine;
       w.copied.Take(&name);
     }
-    DeleteAll(copiedHere, newLocation, err);
     if (renamedHere) {
       ChangeVersionFileName(nullptr, w.oldVersionFile.c_str(), &profile, err, nullptr);
       w.versionRenamed = false;
     }
+    DeleteAll(copiedHere, newLocation, err);
     return kFailed;
+  };
+  // A read that failed otherwise than by finding nothing more: the walk
+  // cannot tell which files are still to move.
+  auto readFailed = [&](int rc) {
+    LogMsg(err, "Error reading version records for profile %lu",
+           static_cast<unsigned long>(doc));
+    ReportEngError(rc, err);
+    return fail();
   };
 
   VersionRecord rec = VersionKey(doc, 1);
   int rc = EngGetEqual(kTabVersion, kVersionKeyDocVersion, rec.bytes);
-  if (rc != kEngOk) rc = EngGetGreater(kTabVersion, rec.bytes);
+  if (rc != kEngOk) {
+    if (!IsNotFound(rc)) return readFailed(rc);
+    rc = EngGetGreater(kTabVersion, rec.bytes);
+  }
   while (rc == kEngOk && VersionDocNumber(rec) == doc) {
     if (VersionNumberOf(rec) == current) {
       if (ChangeVersionFileName(&rec, newFile, nullptr, err, &w) == kFailed) return fail();
@@ -122,11 +146,17 @@ int MoveVersionFiles(const ProfileRecord& profile, const char* oldLocation, int 
     } else {
       char name[lv::kFile.width];
       layout::GetText(rec.bytes, lv::kFile, name, sizeof name);
-      if (options & kUpdProShowMoves) StatusMsg(0, "Moving file: %.65s\r", NativeCopy(name));
-      if (OamCopy(0, 0, oldLocation, name, newLocation, name, kOamCopyStorage, err) != kDone) {
+      if (options & kUpdProShowMoves)
+        StatusMsg(0, "Moving file: %.65s\r", NativeCopy(name).c_str());
+      int copied = OamCopy(0, 0, oldLocation, name, newLocation, name, kOamCopyStorage, err);
+      if (copied == kOamCopyTaken)
+        LogMsg(err, "Error: File (%s%s) already exists in new location.",
+               NativeCopy(newLocation).c_str(), NativeCopy(name).c_str());
+      if (copied != kDone) {
         LogMsg(err, "Error copying version file %s%s to %s%s.\n  Document %lu not updated.",
-               NativeCopy(oldLocation), NativeCopy(name), NativeCopy(newLocation),
-               NativeCopy(name), static_cast<unsigned long>(doc));
+               NativeCopy(oldLocation).c_str(), NativeCopy(name).c_str(),
+               NativeCopy(newLocation).c_str(), NativeCopy(name).c_str(),
+               static_cast<unsigned long>(doc));
         return fail();
       }
       copiedHere.Add(name);
@@ -134,12 +164,7 @@ int MoveVersionFiles(const ProfileRecord& profile, const char* oldLocation, int 
     }
     rc = EngGetNext(kTabVersion, kVersionKeyDocVersion, rec.bytes);
   }
-  if (rc != kEngOk && !IsEndOfTable(rc)) {
-    LogMsg(err, "Error reading version records for profile %lu",
-           static_cast<unsigned long>(doc));
-    ReportEngError(rc, err);
-    return fail();
-  }
+  if (rc != kEngOk && !IsEndOfTable(rc)) return readFailed(rc);
   return kDone;
 }
 
@@ -158,7 +183,7 @@ int UpdPro(const ProfileRecord& old, ProfileRecord& changed, int options, Stream
     if (!SameText(old, changed, lp::kLocation) &&
         OamMakeDir(doc, version, Field(changed, lp::kLocation), err) != kDone) {
       LogMsg(err, "Unable to Create directory %s.\n  Document %lu not updated.",
-             NativeCopy(Field(changed, lp::kLocation)), static_cast<unsigned long>(doc));
+             NativeCopy(Field(changed, lp::kLocation)).c_str(), static_cast<unsigned long>(doc));
       return kFailed;
     }
   }
@@ -169,36 +194,42 @@ int UpdPro(const ProfileRecord& old, ProfileRecord& changed, int options, Stream
   const char* newFile = Field(changed, lp::kFile);
   const bool locationChanged = !SameText(old, changed, lp::kLocation);
   const bool pathChanged = locationChanged || !SameText(old, changed, lp::kFile);
-  // Internal documents always move with their path. Other documents whose
-  // path was rebuilt (Archived ones) move too when their file is still in
-  // storage at the old place: a rebuilt path without the file would leave
-  // the profile naming a file that is not there.
-  const bool moving =
-      pathChanged &&
-      (StatusIs(changed, kStrInternal, err) ||
-       (!StatusIs(changed, kStrExternal, err) &&
-        OamFileInfo(doc, version, oldLoc, oldFile, nullptr, nullptr) == kDone));
+  // The files move with a rebuilt path. An Internal or Archived document
+  // whose current file is surely not at the old place (none was ever
+  // stored, or an Archived one's was taken out of storage) gets only its
+  // path rebuilt: there is nothing to move. An Internal document with older
+  // versions always moves (their files are in its directory), and so does
+  // one whose file the engine cannot see (the copy then says why).
+  bool moving = false;
+  if (pathChanged && !StatusIs(changed, kStrExternal, err)) {
+    int stored = OamFileInfo(doc, version, oldLoc, oldFile, nullptr, err);
+    moving = stored != kFailed || (StatusIs(changed, kStrInternal, err) && version >= 2);
+  }
   bool docCopied = false;
 
-  // Undoes the copies (and the version record rename) of this call.
+  // Undoes the version record rename and then the copies of this call (a
+  // copy is deleted only once no record names it).
   auto rollBack = [&]() {
-    if (docCopied) OamDelete(0, 0, newLoc, newFile, err);
-    DeleteAll(work.copied, newLoc, err);
     if (work.versionRenamed)
       ChangeVersionFileName(nullptr, work.oldVersionFile.c_str(), &changed, err, nullptr);
+    if (docCopied) OamDelete(0, 0, newLoc, newFile, err);
+    DeleteAll(work.copied, newLoc, err);
   };
 
   if (moving) {
-    if (options & kUpdProShowMoves) StatusMsg(0, "Moving file: %.65s", NativeCopy(newFile));
-    if (OamFileInfo(doc, version, newLoc, newFile, nullptr, err) == kDone) {
-      LogMsg(err, "Error: File (%s%s) already exists in new location.", NativeCopy(newLoc),
-             NativeCopy(newFile));
+    if (options & kUpdProShowMoves) StatusMsg(0, "Moving file: %.65s", NativeCopy(newFile).c_str());
+    // A file with the old file's bytes at the new place is an interrupted
+    // run's copy and is kept as this one's; any other file there stops the move.
+    int copied = OamCopy(0, 0, oldLoc, oldFile, newLoc, newFile, kOamCopyStorage, err);
+    if (copied == kOamCopyTaken) {
+      LogMsg(err, "Error: File (%s%s) already exists in new location.", NativeCopy(newLoc).c_str(),
+             NativeCopy(newFile).c_str());
       LogMsg(err, "     Document %ld not moved!", static_cast<long>(doc));
       return kFailed;
     }
-    if (OamCopy(0, 0, oldLoc, oldFile, newLoc, newFile, kOamCopyStorage, err) != kDone) {
-      LogMsg(err, "Error: Unable to move file %s%s to %s%s", NativeCopy(oldLoc),
-             NativeCopy(oldFile), NativeCopy(newLoc), NativeCopy(newFile));
+    if (copied != kDone) {
+      LogMsg(err, "Error: Unable to move file %s%s to %s%s", NativeCopy(oldLoc).c_str(),
+             NativeCopy(oldFile).c_str(), NativeCopy(newLoc).c_str(), NativeCopy(newFile).c_str());
       LogMsg(err, "     Document %ld not moved!", static_cast<long>(doc));
       return kFailed;
     }

@@ -220,7 +220,7 @@ TEST_P(UpdProFaultTest, FiveVersionTypeChange) {
 }
 
 // Calls of a five-version type change, in order: EngBuildDocPath; OAM 9
-// (directory), 7 (is the file there?), 22 #1 (document file); the version
+// (directory), 7 (is the old file there?), 22 #1 (document file); the version
 // walk (EngGetEqual, EngGetNext) with OAM 22 #2-#5 for versions 1-4 and
 // QL_update #1 renaming version 5's record; QL_update #2 the profile;
 // UpdIndex (QL_update #3, EngIndexText); OAM 6 deleting the old files.
@@ -237,6 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
         MoveFault{"EngCallOam.22:4:-1:-107", kFailed, false, "Error copying version file "},
         MoveFault{"EngCallOam.22:5:-1:-107", kFailed, false, "Error copying version file "},
         MoveFault{"EngGetNext:3:-1:-107", kFailed, false,
+                  "Error reading version records for profile "},
+        // A failed first read of the walk is no "no versions": the walk
+        // would skip version 1 and leave the moved profile without its file.
+        MoveFault{"EngGetEqual:1:-1:-5", kFailed, false,
                   "Error reading version records for profile "},
         MoveFault{"QL_update:1:-1:-110", kFailed, false,
                   "Error changing file name in last version record of doc: "},

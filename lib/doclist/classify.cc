@@ -23,12 +23,31 @@ DocListItemKind ClassifyDocListItem(const char* item) {
   return dash ? DocListItemKind::Range : DocListItemKind::Number;
 }
 
-DocNumber ReadDocNumber(const char* text) {
+bool ReadDocNumber(const char* text, DocNumber* doc, const char** end) {
   uint64_t v = 0;
+  bool fits = true;
   for (; IsDigit(*text); ++text) {
+    if (!fits) continue;
     v = v * 10 + static_cast<uint64_t>(*text - '0');
-    // A number beyond 32 bits names no document; keep it at the largest.
-    if (v > 0xFFFFFFFFull) v = 0xFFFFFFFFull;
+    fits = v <= 0xFFFFFFFFull;
   }
-  return static_cast<DocNumber>(v);
+  if (end != nullptr) *end = text;
+  *doc = fits ? static_cast<DocNumber>(v) : 0;
+  return fits;
+}
+
+bool LineDocNumber(const char* line, size_t length, DocNumber* doc) {
+  if (length > static_cast<size_t>(kDocListLineMax)) length = kDocListLineMax;
+  size_t i = 0;
+  while (i < length && !IsDigit(line[i])) ++i;
+  uint64_t v = 0;
+  for (; i < length && IsDigit(line[i]); ++i) {
+    v = v * 10 + static_cast<uint64_t>(line[i] - '0');
+    if (v > 0xFFFFFFFFull) {
+      *doc = 0;
+      return false;
+    }
+  }
+  *doc = static_cast<DocNumber>(v);
+  return true;
 }

@@ -3,6 +3,13 @@
 
 #include "lib/doclist/doclist.h"
 
-// Unsigned 32-bit decimal at the start of text; reading stops at the first
-// non-digit; no leading digits give 0; a larger number gives 0xFFFFFFFF.
-DocNumber ReadDocNumber(const char* text);
+// The unsigned 32-bit decimal at the start of text into *doc: reading stops
+// at the first non-digit (*end, when given, is set there); no leading
+// digits give 0. False for a number beyond 4294967295, which names no
+// document (*doc is then 0).
+bool ReadDocNumber(const char* text, DocNumber* doc, const char** end = nullptr);
+
+// The document number of one line of a document-number file: characters up
+// to the first digit are passed over, and only the first kDocListLineMax
+// characters count. False when its number is beyond 32 bits.
+bool LineDocNumber(const char* line, size_t length, DocNumber* doc);

@@ -8,14 +8,26 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <filesystem>
+#include <cstring>
+#include <cstdio>
 
-#include "lib/profile/test_dataset.h"
+#include "lib/testing/dataset.h"
+#include "lib/testing/scratch.h"
+#include "lib/testing/streams.h"
+#include "lib/console/console.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 
 namespace lp = layout::profile;
-using proftest::CapturedStream;
-using proftest::ScratchDir;
+using qltest::CapturedStream;
+using qltest::ScratchDir;
 
 struct ClassifyCase {
   const char* item;
@@ -68,7 +80,7 @@ void AddProfile(DocNumber doc, const char* name = "", DocNumber compound = 0,
   layout::PutU32(p.bytes, lp::kCompoundNumber, compound);
   layout::PutText(p.bytes, lp::kStatus, status);
   layout::PutText(p.bytes, lp::kInUse, inUse);
-  proftest::Insert(kTabProfile, p.bytes);
+  qltest::Insert(kTabProfile, p.bytes);
 }
 
 // The dataset: 250 profiles 2, 4, ... 500; compound 900 = 1001, 1002, 1004
@@ -78,8 +90,8 @@ class DocListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     unsigned char control[layout::control::kSize];
-    proftest::MakeControl(control, {});
-    ds_ = std::make_unique<proftest::OpenTestDataset>(dir_, control);
+    qltest::MakeControl(control, {});
+    ds_ = std::make_unique<qltest::OpenTestDataset>(dir_, control);
     for (DocNumber d = 2; d <= 500; d += 2) AddProfile(d, "numbered");
     AddProfile(1001, "part one", 900);
     AddProfile(1002, "part two", 900);
@@ -95,7 +107,7 @@ class DocListTest : public ::testing::Test {
     AddProfile(5004, "in use", 0, "I", "Y");
     AddProfile(5005, "checked out", 0, "I", "C");
     AddProfile(5006, "no letters");
-    proftest::AddUser("JONES", {500, 0, 9999, 4, 2});
+    qltest::AddUser("JONES", {500, 0, 9999, 4, 2});
   }
 
   int Expand(std::vector<const char*> items, Calls& calls, const char* user = "JONES") {
@@ -104,7 +116,7 @@ class DocListTest : public ::testing::Test {
   }
 
   ScratchDir dir_;
-  std::unique_ptr<proftest::OpenTestDataset> ds_;
+  std::unique_ptr<qltest::OpenTestDataset> ds_;
   CapturedStream err_{dir_ / "err"};
 };
 
@@ -142,6 +154,37 @@ TEST_F(DocListTest, InvalidRangeIsReportedAndTheWalkGoesOn) {
   EXPECT_EQ(Expand({"200-100", "4"}, calls), 0);
   EXPECT_EQ(calls.docs, (std::vector<DocNumber>{4}));
   EXPECT_EQ(err_.Take(), "Invalid Range. 200-100\n");
+}
+
+// Items that, read loosely, would select every document (1--5, -0) or
+// another one (4294967296 as 4294967295) select nothing and are reported.
+TEST_F(DocListTest, ItemsThatNameNoDocumentAreReported) {
+  struct Case {
+    const char* item;
+    const char* message;
+  } cases[] = {
+      {"1--5", "Invalid Range. 1--5\n"},
+      {"-0", "Invalid Range. -0\n"},
+      {"10-000", "Invalid Range. 10-000\n"},
+      {"1-2-3", "Invalid Range. 1-2-3\n"},
+      {"--", "Invalid Range. --\n"},
+      {"4294967296-", "Invalid Range. 4294967296-\n"},
+      {"2-4294967296", "Invalid Range. 2-4294967296\n"},
+      {"4294967296", "Invalid Document Number. 4294967296\n"},
+      {"99999999999999999999", "Invalid Document Number. 99999999999999999999\n"},
+      {"CD4294967298", "Invalid Document Number. CD4294967298\n"},
+  };
+  for (const Case& c : cases) {
+    Calls calls;
+    EXPECT_EQ(Expand({c.item, "4"}, calls), 0) << c.item;
+    EXPECT_EQ(calls.docs, (std::vector<DocNumber>{4})) << c.item;
+    EXPECT_EQ(err_.Take(), c.message);
+  }
+  // The largest number is still one.
+  Calls largest;
+  EXPECT_EQ(Expand({"4294967295", "4294967290-4294967295"}, largest), 0);
+  EXPECT_EQ(largest.docs, (std::vector<DocNumber>{4294967295u}));
+  EXPECT_EQ(err_.Take(), "");
 }
 
 // While the first batch runs, profiles are added inside it (3), just before
@@ -187,12 +230,16 @@ TEST_F(DocListTest, ARangeStopsWithinABatchAndEndsTheWalk) {
 
 TEST_F(DocListTest, FilesOfDocumentNumbers) {
   std::string list = dir_ / "list.txt";
-  proftest::WriteFile(list, "Doc 12 page 3\n\n  0099\n1" + std::string(300, ' ') + "77\n8\n");
+  qltest::WriteFile(list, "Doc 12 page 3\n\n  0099\n1" + std::string(300, ' ') + "77\n" +
+                               std::string(254, ' ') + "65\n" + std::string(300, '\0') +
+                               "3\n4294967296\n8");
   Calls calls;
   EXPECT_EQ(Expand({list.c_str()}, calls), 0);
   // An empty line is document 0; only the first 255 characters of a long
-  // line count, the rest of it is not a line of its own.
-  EXPECT_EQ(calls.docs, (std::vector<DocNumber>{12, 0, 99, 1, 8}));
+  // line count (also when it holds NUL bytes), the rest of it is not a line
+  // of its own; a number beyond 32 bits is reported and its line passed over.
+  EXPECT_EQ(calls.docs, (std::vector<DocNumber>{12, 0, 99, 1, 6, 0, 8}));
+  EXPECT_EQ(err_.Take(), "Invalid Document Number. 4294967296\n");
   Calls stop;
   stop.stopAt = 99;
   EXPECT_EQ(Expand({list.c_str(), "5"}, stop), 1);
@@ -318,7 +365,7 @@ TEST_F(DocListTest, AllRefusedGivesNoDocuments) {
 
 TEST_F(DocListTest, UnreadableDocumentsAreReportedAndSkipped) {
   std::string list = dir_ / "list.txt";
-  proftest::WriteFile(list, "4\n\n6\n");
+  qltest::WriteFile(list, "4\n\n6\n");
   const char* items[] = {list.c_str(), "7", nullptr};
   Profiles seen;
   seen.result = 0;

@@ -27,14 +27,34 @@ struct Walk {
   }
 };
 
+// A read that found nothing more: no record with the key, or past the last.
+bool NothingMore(int rc) {
+  if (rc != kEngError) return false;
+  int detail = EngGetLastError();
+  return detail == kEngNotFound || detail == kEngNoNext || detail == kEngEndOfFile;
+}
+
+// An item that names no document: reported, and the walk goes on.
+int InvalidNumber(Walk& walk, const char* text) {
+  FilePrintf(walk.err, "Invalid Document Number. %s\n", text);
+  return 0;
+}
+
 // a-b, a- and -b: batches of at most 100 numbers, each collected before the
-// routine sees any of them, so that the routine may write profiles.
+// routine sees any of them, so that the routine may write profiles. A range
+// with a second "-" (1--5, 1-2-3), a number beyond 32 bits or an upper limit
+// written as 0 (-0; the open end is "a-") is refused: read loosely, it would
+// select every document.
 int ExpandRange(Walk& walk, const char* item) {
   const char* dash = std::strchr(item, '-');
-  DocNumber first = ReadDocNumber(item);
-  DocNumber last = ReadDocNumber(dash + 1);
-  if (last == 0) last = 0xFFFFFFFFu;
-  if (first > last) {
+  const char* upper = dash + 1;
+  DocNumber first = 0, last = 0;
+  const char* end = nullptr;
+  bool valid = ReadDocNumber(item, &first, &end) && end == dash &&
+               ReadDocNumber(upper, &last, &end) && *end == '\0' &&
+               (upper[0] == '\0' || last != 0);
+  if (upper[0] == '\0') last = 0xFFFFFFFFu;
+  if (!valid || first > last) {
     FilePrintf(walk.err, "Invalid Range. %s\n", item);
     return 0;
   }
@@ -45,38 +65,53 @@ int ExpandRange(Walk& walk, const char* item) {
     ProfileRecord record{};
     SetProfileDocNumber(record, first);
     int read = EngGetEqual(kTabProfile, 1, record.bytes);
-    if (read != 0) read = EngGetGreater(kTabProfile, record.bytes);
+    if (read != 0 && NothingMore(read)) read = EngGetGreater(kTabProfile, record.bytes);
     int count = 0;
     while (read == 0 && ProfileDocNumber(record) <= last && count < kRangeBatch) {
       batch[count++] = ProfileDocNumber(record);
       read = EngGetNext(kTabProfile, 1, record.bytes);
     }
-    more = read == 0 && ProfileDocNumber(record) <= last && count > 0;
+    // A read that failed (a damaged dataset) is no end of the range: the
+    // documents read so far are handled, then the walk stops, reported.
+    bool failed = read != 0 && !NothingMore(read);
+    if (failed) {
+      FilePrintf(walk.err, "Error reading the profiles of range %s\n", item);
+      ReportEngError(read, walk.err);
+    }
+    more = !failed && read == 0 && ProfileDocNumber(record) <= last && count > 0;
     if (more) first = ProfileDocNumber(record);
     for (int i = 0; i < count && rc == 0; ++i) rc = walk.Call(batch[i]);
+    if (failed && rc == 0) rc = kFailed;
   }
   return rc;
 }
 
-// A file of document numbers: the first number of each line.
+// A file of document numbers: the first number of each line, of which only
+// the first kDocListLineMax characters count (the rest of a longer line is
+// passed over, never read as a line of its own). A number beyond 32 bits is
+// reported and its line passed over.
 int ExpandFile(Walk& walk, const char* name) {
   Stream* file = OpenLog(name, "r", "Document List", kOpenReport, walk.err);
   if (file == nullptr) return 0;
   std::FILE* in = StreamFile(file);
-  char line[kDocListLineMax + 2];
+  char line[kDocListLineMax];
   int rc = 0;
-  while (rc == 0 && std::fgets(line, sizeof line, in) != nullptr) {
-    size_t len = std::strlen(line);
-    if (len > 0 && line[len - 1] != '\n' && !std::feof(in)) {
-      // Only the first 255 characters of a line count: the rest of a longer
-      // line is passed over, not read as a line of its own.
-      int c;
-      while ((c = std::fgetc(in)) != EOF && c != '\n') {
-      }
+  int c = 0;
+  while (rc == 0 && c != EOF) {
+    size_t length = 0;
+    bool any = false;
+    while ((c = std::fgetc(in)) != EOF && c != '\n') {
+      any = true;
+      if (length < sizeof line) line[length++] = static_cast<char>(c);
     }
-    const char* p = line;
-    while (*p != '\0' && !(*p >= '0' && *p <= '9')) ++p;
-    rc = walk.Call(ReadDocNumber(p));
+    if (c == EOF && !any) break;  // the end of the file, not an empty last line
+    DocNumber doc = 0;
+    if (LineDocNumber(line, length, &doc)) {
+      rc = walk.Call(doc);
+    } else {
+      std::string text(line, length);
+      InvalidNumber(walk, text.c_str());
+    }
   }
   CloseLog(file);
   return rc;
@@ -144,7 +179,7 @@ int ExpandWorkList(Walk& walk, const char* userCode) {
   EngNormalizeKey(layout::FieldPtr(user, layout::user::kCode));
   int rc = EngGetEqual(kTabUser, 1, user);
   if (rc != 0) {
-    FilePrintf(walk.err, "Error in finding user %s\n", NativeCopy(userCode));
+    FilePrintf(walk.err, "Error in finding user %s\n", NativeCopy(userCode).c_str());
     ReportEngError(rc, walk.err);
     return 0;
   }
@@ -159,8 +194,9 @@ int ExpandWorkList(Walk& walk, const char* userCode) {
 }
 
 // CD n: every document of n's compound (or n alone when it has none).
-int ExpandCompound(Walk& walk, const char* numberText) {
-  DocNumber doc = ReadDocNumber(numberText);
+int ExpandCompound(Walk& walk, const char* item) {
+  DocNumber doc = 0;
+  if (!ReadDocNumber(item + 2, &doc)) return InvalidNumber(walk, item);
   ProfileRecord record{};
   SetProfileDocNumber(record, doc);
   if (EngGetEqual(kTabProfile, 1, record.bytes) != 0) return 0;
@@ -195,10 +231,14 @@ int ExpandDocumentList(const char* const* items, DocumentRoutine routine, void* 
     switch (ClassifyDocListItem(item)) {
       case DocListItemKind::Search: result = ExpandSearch(walk, items, &i); break;
       case DocListItemKind::WorkList: result = ExpandWorkList(walk, userCode); break;
-      case DocListItemKind::Compound: result = ExpandCompound(walk, item + 2); break;
+      case DocListItemKind::Compound: result = ExpandCompound(walk, item); break;
       case DocListItemKind::File: result = ExpandFile(walk, item); break;
       case DocListItemKind::Range: result = ExpandRange(walk, item); break;
-      case DocListItemKind::Number: result = walk.Call(ReadDocNumber(item)); break;
+      case DocListItemKind::Number: {
+        DocNumber doc = 0;
+        result = ReadDocNumber(item, &doc) ? walk.Call(doc) : InvalidNumber(walk, item);
+        break;
+      }
     }
     if (result != 0) break;
   }

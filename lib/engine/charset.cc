@@ -1,23 +1,11 @@
-// Native <-> internal conversion of the program's texts, and the display
-// buffer for native copies in messages.
+// Native <-> internal conversion of the program's texts, and the native
+// copies of internal texts for messages.
 #include "lib/engine/charset.h"
 
 #include <cstdarg>
 #include <cstring>
 
 #include "qlwin/qlwin.h"
-
-namespace {
-
-// A Windows-1252 character takes at most three bytes in UTF-8 (U+20AC and
-// the other 0x80..0x9F punctuation), so a full value always fits.
-constexpr std::size_t kNativeCopyBytes = kNativeCopyChars * 3 + 1;
-constexpr int kNativeCopyRing = 4;
-
-char g_native[kNativeCopyRing][kNativeCopyBytes];
-int g_native_next = 0;
-
-}  // namespace
 
 void ConvertStrings(int direction, ...) {
   va_list args;
@@ -33,14 +21,12 @@ char* ConvertText(int direction, char* text, std::size_t capacity) {
   return text;
 }
 
-const char* NativeCopy(const char* text) {
-  char* out = g_native[g_native_next];
-  g_native_next = (g_native_next + 1) % kNativeCopyRing;
-  out[0] = '\0';
-  if (text == nullptr) return out;
+NativeText NativeCopy(const char* text) {
+  NativeText copy;
+  if (text == nullptr) return copy;
   std::size_t n = strnlen(text, kNativeCopyChars - 1);
-  std::memcpy(out, text, n);
-  out[n] = '\0';
-  EngConvertText(kToNative, out, kNativeCopyBytes);
-  return out;
+  std::memcpy(copy.text_, text, n);
+  copy.text_[n] = '\0';
+  EngConvertText(kToNative, copy.text_, sizeof copy.text_);
+  return copy;
 }

@@ -24,10 +24,24 @@ char* ConvertText(int direction, char* text, std::size_t capacity);
 // Values passed to NativeCopy must be shorter than this many characters.
 constexpr std::size_t kNativeCopyChars = 140;
 
-// A native copy of an internal text (at most kNativeCopyChars - 1
-// characters of it), in a program-wide display buffer that later calls
-// reuse. The buffer holds every character in full, even when its native form
-// takes several bytes. Results of the last four calls stay valid, so one
-// message may carry a few; never keep the pointer beyond the message.
-// nullptr gives "".
-const char* NativeCopy(const char* text);
+// A native copy of an internal text, held by value: each NativeCopy result
+// is its own object, so one message may carry any number of them
+//   LogMsg(err, "Error: Unable to move file %s%s to %s%s",
+//          NativeCopy(oldLoc).c_str(), NativeCopy(oldFile).c_str(), ...);
+// (a temporary lives until the end of the statement). It holds every
+// character of the first kNativeCopyChars - 1 in full, even when their
+// native form takes several bytes.
+class NativeText {
+ public:
+  const char* c_str() const { return text_; }
+
+ private:
+  friend NativeText NativeCopy(const char* text);
+  // A Windows-1252 character takes at most three bytes in UTF-8 (U+20AC and
+  // the other 0x80..0x9F punctuation), so a full value always fits.
+  char text_[kNativeCopyChars * 3 + 1] = "";
+};
+
+// The native copy of `text` (internal; at most kNativeCopyChars - 1
+// characters of it). nullptr gives "".
+NativeText NativeCopy(const char* text);

@@ -1,5 +1,7 @@
 // Finding the dataset path (the datapath file beside the program) and the
-// strings file (given, beside the program, current directory, PATH).
+// strings file (given, beside the program, current directory, PATH, the
+// installation's share/quillon).
+#include <limits.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,12 +42,12 @@ std::size_t TrailingUtf8Length(const unsigned char* text, std::size_t len) {
   return need == cont + 1 ? need : 0;
 }
 
-// The datapath file's text, ended: trailing control characters (a line end,
-// ^Z) and bytes that do not end a well-formed native character are removed;
+// The datapath file's text: trailing control characters (a line end, ^Z)
+// and bytes that do not end a well-formed native character are removed;
 // trailing blanks and characters such as é stay.
-void TrimDataPath(char* path) {
-  auto* p = reinterpret_cast<unsigned char*>(path);
-  std::size_t len = std::strlen(path);
+void TrimDataPath(std::string& path) {
+  auto* p = reinterpret_cast<const unsigned char*>(path.data());
+  std::size_t len = path.size();
   while (len > 0) {
     unsigned char c = p[len - 1];
     if (c < 32 || c == 127) {
@@ -56,7 +58,21 @@ void TrimDataPath(char* path) {
       break;
     }
   }
-  path[len] = '\0';
+  path.resize(len);
+}
+
+// More of a first line than this is not read: it is no path anyway.
+constexpr std::size_t kDataPathLineMax = 4096;
+
+// The parent of a directory named with its trailing "/" ("/usr/bin/" gives
+// "/usr/", "bin/" gives "", the current directory).
+std::string ParentDirectory(const std::string& dir) {
+  std::string d = dir;
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  std::size_t slash = d.rfind('/');
+  std::string last = slash == std::string::npos ? d : d.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return dir + "../";
+  return slash == std::string::npos ? "" : d.substr(0, slash + 1);
 }
 
 }  // namespace
@@ -65,21 +81,34 @@ void FindDataPath(const char* program_path, char* data_path) {
   data_path[0] = '\0';
   std::string dir = ProgramDirectory(program_path);
   std::string name = Join(dir, kDataPathFileName);
+  std::string line;
   if (std::FILE* f = std::fopen(FileSystemName(name.c_str()), "r")) {
-    // The first line, at most 139 bytes.
-    if (std::fgets(data_path, static_cast<int>(kDatasetPathSize), f) == nullptr) {
-      data_path[0] = '\0';
-    }
+    for (int c; line.size() < kDataPathLineMax && (c = std::fgetc(f)) != EOF && c != '\n';)
+      line += static_cast<char>(c);
     std::fclose(f);
   }
-  TrimDataPath(data_path);
-  if (data_path[0] == '\0') {
+  TrimDataPath(line);
+  // A path cut to its buffer, or ended early by a NUL byte, would name
+  // another directory: refused.
+  if (line.find('\0') != std::string::npos) {
+    PrintMsg("The file 'datapath' is not a text file (it holds a NUL byte).\n in the directory %s\n",
+             dir.c_str());
+    ExitProgram(kExitNoDataset);
+  }
+  if (line.size() >= kDatasetPathSize) {
+    PrintMsg("The dataset path in the file 'datapath' is longer than %zu characters.\n in the "
+             "directory %s\n",
+             kDatasetPathSize - 1, dir.c_str());
+    ExitProgram(kExitNoDataset);
+  }
+  if (line.empty()) {
     PrintMsg(
         "/data switch was not specified and could not find the file 'datapath'\n in the "
         "directory %s\n",
         dir.c_str());
     ExitProgram(kExitNoDataset);
   }
+  std::memcpy(data_path, line.c_str(), line.size() + 1);
 }
 
 int FindOnPath(char* out, const char* name) {
@@ -97,6 +126,19 @@ int FindOnPath(char* out, const char* name) {
   }
   out[0] = '\0';
   return kFailed;
+}
+
+std::string InstalledStringsFile(const char* program_path) {
+  std::string dir = ProgramDirectory(program_path);
+  if (dir.empty()) return "";
+  const char* slash = std::strrchr(program_path, '/');
+  std::string program = dir + (slash != nullptr ? slash + 1 : program_path);
+  char real[PATH_MAX];
+  if (realpath(FileSystemName(program.c_str()), real) != nullptr) {
+    std::string path = real;
+    dir = path.substr(0, path.rfind('/') + 1);
+  }
+  return ParentDirectory(dir) + "share/quillon/" + kStringsFileName;
 }
 
 void FindStrings(const char* program_path, char* strings_path) {
@@ -119,5 +161,9 @@ void FindStrings(const char* program_path, char* strings_path) {
   std::string beside = Join(ProgramDirectory(program_path), kStringsFileName);
   if (FileExists(beside.c_str()) && CopyPath(strings_path, beside)) return;
   if (FindOnPath(strings_path, kStringsFileName) == kDone) return;
+  std::string installed = InstalledStringsFile(program_path);
+  if (!installed.empty() && FileExists(installed.c_str()) && CopyPath(strings_path, installed))
+    return;
+  strings_path[0] = '\0';
   FatalMsg(kExitNoString, StdErr, "ERROR: Couldn't find QL strings file (%s).\n", strings_path);
 }

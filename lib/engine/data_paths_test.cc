@@ -4,17 +4,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
+#include <filesystem>
+#include <cstring>
+#include <cstdio>
 
-#include "lib/engine/connection_test_support.h"
+#include "lib/testing/child.h"
+#include "lib/testing/scratch.h"
 #include "lib/engine/dataset.h"
+#include "lib/console/console.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 
-using conntest::RunChild;
-using conntest::ScratchDir;
-using conntest::WriteFile;
+using qltest::RunChild;
+using qltest::ScratchDir;
+using qltest::WriteFile;
 
 // Sets PATH and the working directory for one test, restoring both after.
 class SearchEnv {
@@ -64,9 +76,34 @@ TEST(FindDataPath, TrimsLineEndsAndControlCharactersButKeepsBlanks) {
   for (const Case& c : cases) EXPECT_EQ(DataPathFrom(c.file), c.path) << c.file;
 }
 
-TEST(FindDataPath, ReadsAtMost139Bytes) {
-  std::string longer(200, 'a');
-  EXPECT_EQ(DataPathFrom("/" + longer + "\n"), "/" + longer.substr(0, 138));
+TEST(FindDataPath, TakesAPathOf139Bytes) {
+  std::string path = "/" + std::string(138, 'a');
+  EXPECT_EQ(DataPathFrom(path + "\r\n"), path);
+}
+
+// A path cut to 139 bytes, or ended early by a NUL byte, would name another
+// directory: refused.
+TEST(FindDataPath, LongerPathOrNulByteEndsTheRunWithCode8) {
+  struct Case {
+    std::string content;
+    const char* message;
+  } cases[] = {
+      {"/" + std::string(139, 'a') + "\n", "The dataset path in the file 'datapath' is longer than 139 characters."},
+      {"/" + std::string(5000, 'a'), "The dataset path in the file 'datapath' is longer than 139 characters."},
+      {std::string("/srv/ql\0/legal\n", 15), "The file 'datapath' is not a text file (it holds a NUL byte)."},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile(dir / "bin/datapath", c.content);
+    std::string program = dir / "bin/QLChgPro";
+    auto r = RunChild([&] {
+      char data[kDatasetPathSize];
+      FindDataPath(program.c_str(), data);
+    });
+    EXPECT_EQ(r.code, 8);
+    EXPECT_TRUE(r.Has(c.message)) << r.output;
+    EXPECT_TRUE(r.Has(" in the directory " + dir.path() + "/bin/")) << r.output;
+  }
 }
 
 TEST(FindDataPath, MissingOrEmptyFileEndsTheRunWithCode8) {
@@ -133,17 +170,19 @@ TEST(FindStrings, GivenPathWithoutTheFileEndsTheRunWithCode5) {
   EXPECT_TRUE(r.Has("     Program Terminated.")) << r.output;
 }
 
-// The search without /strdir: program directory, current directory, then
-// the PATH in order. Each case places the file in some of them.
-TEST(FindStrings, SearchOrderProgramDirThenCurrentDirThenPath) {
+// The search without /strdir: program directory, current directory, the
+// PATH in order, then the installation's share/quillon. Each case places
+// the file in some of them.
+TEST(FindStrings, SearchOrderProgramDirThenCurrentDirThenPathThenInstallation) {
   struct Case {
-    bool in_program_dir, in_cwd, in_path1, in_path2;
+    bool in_program_dir, in_cwd, in_path1, in_path2, installed;
     const char* expected;  // directory name, "" = not found
   } cases[] = {
-      {true, true, true, true, "bin"},
-      {false, true, true, true, "cwd"},
-      {false, false, true, true, "p1"},
-      {false, false, false, true, "p2"},
+      {true, true, true, true, true, "bin"},
+      {false, true, true, true, true, "cwd"},
+      {false, false, true, true, true, "p1"},
+      {false, false, false, true, true, "p2"},
+      {false, false, false, false, true, "share/quillon"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -152,12 +191,32 @@ TEST(FindStrings, SearchOrderProgramDirThenCurrentDirThenPath) {
     if (c.in_cwd) WriteFile(dir / "cwd/QUILLON.CTX", "");
     if (c.in_path1) WriteFile(dir / "p1/QUILLON.CTX", "");
     if (c.in_path2) WriteFile(dir / "p2/QUILLON.CTX", "");
+    if (c.installed) WriteFile(dir / "share/quillon/QUILLON.CTX", "");
     SearchEnv env(dir / "p1" + ":" + dir / "p2", dir / "cwd");
     char path[kDatasetPathSize] = "";
     FindStrings((dir / "bin/QLPrnPro").c_str(), path);
     EXPECT_EQ(std::string(path), dir / (std::string(c.expected) + "/QUILLON.CTX"))
         << "expected in " << c.expected;
   }
+}
+
+// A program reached through a symbolic link (~/bin/QLChgPro to the
+// installed one) finds the strings file of the installation it belongs to.
+TEST(FindStrings, InstalledFileIsFoundThroughASymbolicLinkToTheProgram) {
+  ScratchDir dir;
+  for (const char* d : {"cwd", "home", "home/bin"}) mkdir((dir / d).c_str(), 0755);
+  WriteFile(dir / "usr/bin/QLChgPro", "#!/bin/sh\n");
+  WriteFile(dir / "usr/share/quillon/QUILLON.CTX", "");
+  ASSERT_EQ(symlink((dir / "usr/bin/QLChgPro").c_str(), (dir / "home/bin/QLChgPro").c_str()), 0);
+  SearchEnv env(dir / "home/bin", dir / "cwd");
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(dir.path().c_str(), real), nullptr);
+  std::string expected = std::string(real) + "/usr/share/quillon/QUILLON.CTX";
+  EXPECT_EQ(InstalledStringsFile((dir / "home/bin/QLChgPro").c_str()), expected);
+  char path[kDatasetPathSize] = "";
+  FindStrings((dir / "home/bin/QLChgPro").c_str(), path);
+  EXPECT_EQ(std::string(path), expected);
+  EXPECT_EQ(InstalledStringsFile(""), "");
 }
 
 TEST(FindStrings, NotFoundAnywhereEndsTheRunWithTheEmptyPath) {

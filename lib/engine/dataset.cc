@@ -8,6 +8,7 @@
 
 #include "lib/console/console.h"
 #include "lib/engine/held_logs.h"
+#include "lib/engine/lost_work.h"
 #include "qlwin/layout/profile.h"
 #include "qlwin/layout/screen.h"
 #include "qlwin/layout/user.h"
@@ -20,18 +21,27 @@ unsigned char* g_control = nullptr;
 bool g_wired = false;
 
 // The console is about to block for the user: whatever was written must be
-// in the dataset (and its log lines on disk) before the user is asked.
-void CommitBeforeWait(void*) { CommitAndReleaseLogs(); }
+// in the dataset (and its log lines on disk) before the user is asked. Work
+// that could not be kept ends the run here, before anyone is asked anything.
+void CommitBeforeWait(void*) {
+  CommitAndReleaseLogs();
+  StopIfWorkLost(StdErr);
+}
 
 // The last exit handler (registered before the program's own): commits what
-// the program's handlers left and writes out what logs are still held.
-void CommitAtExit(void*) { CommitAndReleaseLogs(); }
+// the program's handlers left and writes out what logs are still held; a
+// run that lost work (also at its final commit or close) ends with exit code 7.
+void CommitAtExit(void*) {
+  CommitAndReleaseLogs();
+  ExitIfWorkLost();
+}
 
 void WireGroupCommit() {
   if (g_wired) return;
   g_wired = true;
   SetWaitHook(CommitBeforeWait, nullptr);
   AddExitHandler(CommitAtExit, nullptr);
+  InstallEngineHooks();
 }
 
 }  // namespace
@@ -60,13 +70,14 @@ int OpenDataset(const char* data_path, bool* open_indicator, const char* strings
     return kDone;
   }
   // The conversions leave the engine's last error for ReportEngError.
-  LogMsg(stream, "ERROR: trying to open dataset %s", NativeCopy(data_path));
-  LogMsg(stream, "       QL string file was %s.", NativeCopy(strings_path));
+  LogMsg(stream, "ERROR: trying to open dataset %s", NativeCopy(data_path).c_str());
+  LogMsg(stream, "       QL string file was %s.", NativeCopy(strings_path).c_str());
   if (personal_strings_path != nullptr) {
-    LogMsg(stream, "       Personal string file was %s.", NativeCopy(personal_strings_path));
+    LogMsg(stream, "       Personal string file was %s.",
+           NativeCopy(personal_strings_path).c_str());
   }
   if (user_name != nullptr && user_name[0] != '\0') {
-    LogMsg(stream, "       User name was %s.", NativeCopy(user_name));
+    LogMsg(stream, "       User name was %s.", NativeCopy(user_name).c_str());
   }
   ReportEngError(rc, stream);
   if (how == kHowFatal) ExitProgram(kExitNoDataset);
@@ -81,15 +92,26 @@ int CloseDataset(bool* open_indicator, int how, Stream* stream) {
   if (rc == 0) return kDone;
   LogMsg(stream, "Error closing the dataset.");
   ReportEngError(rc, stream);
+  NoteCloseFailureReported();
   if (how == kHowFatal) ExitProgram(kExitDatasetClose);
   return kFailed;
 }
 
 int EndDataset(bool* open_indicator) {
+  bool failed = false;
   if (open_indicator != nullptr && *open_indicator) {
-    CloseDataset(open_indicator, kHowReport, StdErr);
+    failed = CloseDataset(open_indicator, kHowReport, StdErr) != kDone;
   }
-  return EngShutdown(2);
+  int rc = EngShutdown(2);
+  if (rc != 0) {
+    LogMsg(StdErr, "Error closing the dataset.");
+    ReportEngError(rc, StdErr);
+    NoteCloseFailureReported();
+    failed = true;
+  }
+  // The remaining exit handlers still run; the run's code is 7.
+  if (failed) ExitProgram(kExitDatasetClose);
+  return rc;
 }
 
 const unsigned char* ReadControl() {
@@ -110,6 +132,7 @@ const unsigned char* ReadControl() {
 }
 
 int ReadProfile(uint32_t number, void* profile, Stream* stream) {
+  StopIfWorkLost(stream);
   std::memset(profile, 0, layout::profile::kSize);
   layout::PutU32(profile, layout::profile::kDocNumber, number);
   int rc = EngGetEqual(kTabProfile, 1, profile);
@@ -129,7 +152,7 @@ int FindUserScreen(const char* user_code, void* screen, Stream* stream) {
   int rc = EngGetEqual(kTabUser, 1, user);
   if (rc != 0) {
     if (stream != nullptr) {
-      LogMsg(stream, "Could not find user %s.", NativeCopy(user_code));
+      LogMsg(stream, "Could not find user %s.", NativeCopy(user_code).c_str());
       ReportEngError(rc, stream);
     }
     return kFailed;
@@ -141,7 +164,7 @@ int FindUserScreen(const char* user_code, void* screen, Stream* stream) {
   rc = EngGetEqual(kTabScreen, 1, screen);
   if (rc != 0) {
     if (stream != nullptr) {
-      LogMsg(stream, "Could not find the screen definition %s.", NativeCopy(code));
+      LogMsg(stream, "Could not find the screen definition %s.", NativeCopy(code).c_str());
       ReportEngError(rc, stream);
     }
     return kFailed;

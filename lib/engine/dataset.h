@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "lib/console/stream.h"
 #include "lib/engine/charset.h"
@@ -45,21 +46,30 @@ constexpr int kHowReport = 0x8000;  // failure reported, 200 returned
 void ConnectDataset(const char* program_path, char* data_path, char* strings_path,
                     char* personal_strings_path, bool* open_indicator, char* user_name);
 
-// data_path := the first 139 bytes of the file "datapath" in the directory of
-// program_path, with trailing characters below 32 or above 126 removed
-// (trailing blanks stay). No file or an empty path: PrintMsg
-// "/data switch was not specified and could not find the file 'datapath'\n
-//  in the directory %s\n" and ENDS THE RUN with exit code 8.
+// data_path := the first line of the file "datapath" in the directory of
+// program_path, with trailing control characters and bytes that end no
+// native character removed (trailing blanks stay). No file or an empty path:
+// PrintMsg "/data switch was not specified and could not find the file
+// 'datapath'\n in the directory %s\n" and ENDS THE RUN with exit code 8. A
+// path longer than 139 bytes, or one holding a NUL byte, is refused the same
+// way (exit code 8, a message of its own) rather than cut to another path.
 void FindDataPath(const char* program_path, char* data_path);
 
 // Fills strings_path with the full name of the strings file:
 //  - given (not empty): its last component is QUILLON.CTX (any case) or it is
 //    taken as a directory and "/QUILLON.CTX" is appended; the file must exist;
 //  - empty: QUILLON.CTX in the program's directory, else FindOnPath (current
-//    directory, then each PATH directory).
+//    directory, then each PATH directory), else InstalledStringsFile.
 // Not found: ENDS THE RUN with "ERROR: Couldn't find QL strings file (%s).\n"
 // (FatalMsg on standard error, exit code 5).
 void FindStrings(const char* program_path, char* strings_path);
+
+// The strings file of the installation the program belongs to, the last
+// place looked at: share/quillon/QUILLON.CTX beside the bin directory that
+// holds the program, its symbolic links followed (/usr/share/quillon/ for
+// /usr/bin/QLChgPro). "" when the program's directory is not known. The
+// file need not exist.
+std::string InstalledStringsFile(const char* program_path);
 
 // Looks for `name` in the current directory, then in each directory of the
 // PATH environment variable, in order. Found: out (kDatasetPathSize bytes)
@@ -83,8 +93,20 @@ int CloseDataset(bool* open_indicator, int how, Stream* stream);
 
 // The exit handlers' last call: when *open_indicator (given and true),
 // CloseDataset(how 0x8000, standard error); then EngShutdown(2), whose
-// result is returned.
+// result is returned. A failed close or shutdown ("Error closing the
+// dataset." and the engine error on standard error) ends the run with exit
+// code 7 once the remaining exit handlers have run.
 int EndDataset(bool* open_indicator);
+
+// A safe point of a run that writes (ReadProfile calls it before every
+// document of a walk): when the engine could not commit a write group since
+// the run began (a full disk, an I/O error; also a commit it made in the
+// background) ENDS THE RUN: "Error committing changes to the dataset.", the
+// engine error and "Program aborted." on `stream` (standard error when
+// null), exit code 7. The undone group's held log lines are dropped already.
+// Later failed commits (at a wait for the user, at close or exit) end the run
+// the same way; nothing the engine could not keep is ever reported as done.
+void StopIfWorkLost(Stream* stream);
 
 // The dataset's 395-byte control record, read once and kept until
 // CloseDataset; every later call returns the same buffer.
@@ -92,8 +114,9 @@ int EndDataset(bool* open_indicator);
 // "ERROR: Can't read control file.\n" and the engine error (code 9).
 const unsigned char* ReadControl();
 
-// Zero-fills the 573-byte profile buffer, puts `number` in, EngGetEqual
-// table 0 key 1. 0 when found. Otherwise, with a stream, "Error reading
+// StopIfWorkLost(stream) first (a walk stops at the document after a lost
+// write group). Zero-fills the 573-byte profile buffer, puts `number` in,
+// EngGetEqual table 0 key 1. 0 when found. Otherwise, with a stream, "Error reading
 // profile for document %lu." and the engine error; buffer zero-filled;
 // result 200.
 int ReadProfile(uint32_t number, void* profile, Stream* stream);

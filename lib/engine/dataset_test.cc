@@ -4,23 +4,35 @@
 
 #include <cstring>
 #include <string>
+#include <filesystem>
+#include <cstdio>
 
-#include "lib/engine/connection_test_support.h"
+#include "lib/testing/child.h"
+#include "lib/testing/dataset.h"
+#include "lib/testing/scratch.h"
+#include "lib/testing/streams.h"
 #include "lib/engine/dataset.h"
+#include "lib/console/console.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 
-using conntest::RunChild;
-using conntest::ScratchDir;
+using qltest::RunChild;
+using qltest::ScratchDir;
 namespace fs = std::filesystem;
 
 class DatasetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    conntest::MakeDataset(dir_);
+    qltest::MakeDataset(dir_);
     ds_ = dir_ / "ds";
     strings_ = dir_ / "QUILLON.CTX";
-    out_ = conntest::OpenTextStream(dir_ / "messages.txt");
+    out_ = qltest::OpenTextStream(dir_ / "messages.txt");
   }
   void TearDown() override {
     if (open_) CloseDataset(&open_, kHowReport, nullptr);
@@ -28,7 +40,7 @@ class DatasetTest : public ::testing::Test {
   }
   void Open() { ASSERT_EQ(OpenDataset(ds_.c_str(), &open_, strings_.c_str(), nullptr, nullptr,
                                       kHowReport, out_), 0); }
-  std::string Messages() { return conntest::StreamText(out_); }
+  std::string Messages() { return qltest::StreamText(out_); }
 
   ScratchDir dir_;
   std::string ds_, strings_;
@@ -176,8 +188,8 @@ TEST_F(DatasetTest, FindUserScreenFailures) {
 }
 
 TEST_F(DatasetTest, ConnectDatasetFindsPathAndStringsBesideTheProgram) {
-  conntest::WriteFile(dir_ / "bin/datapath", ds_ + "\n");
-  conntest::WriteFile(dir_ / "bin/QUILLON.CTX", conntest::kTestStrings);
+  qltest::WriteFile(dir_ / "bin/datapath", ds_ + "\n");
+  qltest::WriteFile(dir_ / "bin/QUILLON.CTX", qltest::kTestStrings);
   std::string program = dir_ / "bin/QLChgPro";
   char data[kDatasetPathSize] = "";
   char strs[kDatasetPathSize] = "";

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "lib/console/console.h"
 #include "lib/engine/held_logs.h"
@@ -82,16 +83,16 @@ const char* RunTimeText(int code) {
 
 // One report line for `code`: "(code, detail)", or "(saved first code,
 // code)" while the detail of a -1 result is reported; then the text.
-// The text is taken before anything is written: writing to a log may ask
-// the engine about its write group.
-void ReportLine(int code, int detail, Stream* stream) {
+std::string ReportLine(int code, int detail) {
   const char* text = EngErrorText(code);
   if (text == nullptr) text = kUnknownText;
+  char line[kEngineTextSize + 64];
   if (g_saved_first_code != 0) {
-    FilePrintf(stream, "  Error: (%d, %d) %s\n", g_saved_first_code, code, text);
+    std::snprintf(line, sizeof line, "  Error: (%d, %d) %s\n", g_saved_first_code, code, text);
   } else {
-    FilePrintf(stream, "  Error: (%d, %d) %s\n", code, detail, text);
+    std::snprintf(line, sizeof line, "  Error: (%d, %d) %s\n", code, detail, text);
   }
+  return line;
 }
 
 }  // namespace
@@ -111,18 +112,27 @@ const char* EngErrorText(int code) {
   return nullptr;
 }
 
-void ReportEngError(int code, Stream* stream) {
-  if (stream == nullptr) return;
+std::string EngErrorReport(int code) {
   int detail = EngGetLastError();
   if (code == -1 && (detail == -1 || detail == 0)) {
-    FilePrintf(stream, "  Error: (%d, %d) %s\n", -1, detail, "General error");
-  } else if (code == -1) {
-    g_saved_first_code = -1;
-    ReportLine(detail, 0, stream);
-    g_saved_first_code = 0;
-  } else {
-    ReportLine(code, detail, stream);
+    char line[64];
+    std::snprintf(line, sizeof line, "  Error: (%d, %d) %s\n", -1, detail, "General error");
+    return line;
   }
+  if (code == -1) {
+    g_saved_first_code = -1;
+    std::string line = ReportLine(detail, 0);
+    g_saved_first_code = 0;
+    return line;
+  }
+  return ReportLine(code, detail);
+}
+
+void ReportEngError(int code, Stream* stream) {
+  if (stream == nullptr) return;
+  // The text is made before anything is written: writing to a log may ask
+  // the engine about its write group.
+  FilePrintf(stream, "%s", EngErrorReport(code).c_str());
   // The detail is in the report now: a held log that waited for it may be
   // committed out.
   MakeRoomInHeldLogs();

@@ -2,6 +2,8 @@
 // every engine failure message is followed by.
 #pragma once
 
+#include <string>
+
 #include "lib/console/stream.h"
 
 // The text for a result code: the engine's tables for -1..-24 and
@@ -18,3 +20,6 @@ const char* EngErrorText(int code);
 // code's text instead: "  Error: (-1, detail) <text of detail>\n".
 // A code without text gets "  Unknown Message Code".
 void ReportEngError(int code, Stream* stream);
+
+// The text ReportEngError writes for `code` (with the line end), without writing it.
+std::string EngErrorReport(int code);

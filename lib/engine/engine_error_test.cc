@@ -4,13 +4,25 @@
 
 #include <cerrno>
 #include <string>
+#include <filesystem>
+#include <cstring>
+#include <cstdio>
 
-#include "lib/engine/connection_test_support.h"
+#include "lib/testing/dataset.h"
+#include "lib/testing/scratch.h"
+#include "lib/testing/streams.h"
 #include "lib/engine/dataset.h"
+#include "lib/console/console.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 
-using conntest::ScratchDir;
+using qltest::ScratchDir;
 
 TEST(EngErrorText, EveryTableTextAndTheGaps) {
   struct Case {
@@ -78,9 +90,9 @@ TEST(EngErrorText, EveryTableTextAndTheGaps) {
 class ReportEngErrorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    conntest::MakeDataset(dir_);
-    ASSERT_EQ(conntest::OpenMadeDataset(dir_), 0);
-    out_ = conntest::OpenTextStream(dir_ / "report.txt");
+    qltest::MakeDataset(dir_);
+    ASSERT_EQ(qltest::OpenMadeDataset(dir_), 0);
+    out_ = qltest::OpenTextStream(dir_ / "report.txt");
   }
   void TearDown() override {
     CloseStream(out_);
@@ -99,9 +111,9 @@ class ReportEngErrorTest : public ::testing::Test {
     ASSERT_EQ(EngGetEqual(kTabProfile, 1, profile), 0);
   }
   std::string Report(int code) {
-    std::string before = conntest::StreamText(out_);
+    std::string before = qltest::StreamText(out_);
     ReportEngError(code, out_);
-    return conntest::StreamText(out_).substr(before.size());
+    return qltest::StreamText(out_).substr(before.size());
   }
 
   ScratchDir dir_;
@@ -119,7 +131,7 @@ TEST_F(ReportEngErrorTest, MinusOneReportsItsDetailThenTheSavedCodeIsCleared) {
 // (NativeCopy, GetStr, a normalised code): the report keeps the detail.
 TEST_F(ReportEngErrorTest, ConversionsBetweenTheFailureAndTheReportKeepTheDetail) {
   ASSERT_EQ(FailLookup(), -1);
-  LogMsg(out_, "Could not find user %s.", NativeCopy("M\xfcller"));
+  LogMsg(out_, "Could not find user %s.", NativeCopy("M\xfcller").c_str());
   char code[9] = "abc  ";
   EXPECT_EQ(EngNormalizeKey(code), 0);
   char label[40];
@@ -127,7 +139,7 @@ TEST_F(ReportEngErrorTest, ConversionsBetweenTheFailureAndTheReportKeepTheDetail
   char text[16] = "caf\xe9";
   ConvertText(kToNative, text, sizeof text);
   EXPECT_EQ(Report(-1), "  Error: (-1, -101) Record not found\n");
-  EXPECT_EQ(conntest::StreamText(out_),
+  EXPECT_EQ(qltest::StreamText(out_),
             "Could not find user M\xc3\xbcller.\n  Error: (-1, -101) Record not found\n");
 }
 
@@ -147,7 +159,7 @@ TEST_F(ReportEngErrorTest, CodesWithoutTextGetUnknownMessageCode) {
 
 TEST_F(ReportEngErrorTest, MinusTwentyTwoTakesTheEnginesOwnText) {
   // A second open while one is open fails with -22 and a text of the engine.
-  ASSERT_EQ(conntest::OpenMadeDataset(dir_), -1);
+  ASSERT_EQ(qltest::OpenMadeDataset(dir_), -1);
   ASSERT_EQ(EngGetLastError(), -22);
   char own[200];
   ASSERT_GT(EngGetErrorText(own, sizeof own), 0);
@@ -157,7 +169,7 @@ TEST_F(ReportEngErrorTest, MinusTwentyTwoTakesTheEnginesOwnText) {
 TEST_F(ReportEngErrorTest, NoStreamWritesNothing) {
   ASSERT_EQ(FailLookup(), -1);
   ReportEngError(-1, nullptr);
-  EXPECT_EQ(conntest::StreamText(out_), "");
+  EXPECT_EQ(qltest::StreamText(out_), "");
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "lib/console/console.h"
 #include "lib/engine/engine_error.h"
 #include "lib/engine/held_logs.h"
+#include "lib/engine/lost_work.h"
 #include "qlwin/qlwin.h"
 #include "lib/report/report.h"
 
@@ -35,6 +37,13 @@ std::vector<Stream*>& HeldLogs() {
   return *logs;
 }
 
+// Local files to remove once the writes that replace them are committed
+// (RemoveLocalFileAfterCommit). Never destroyed, like HeldLogs.
+std::vector<std::string>& PendingRemovals() {
+  static auto* files = new std::vector<std::string>;
+  return *files;
+}
+
 // Runs of the commit hook: an EngCommit that ran it has really committed
 // (inside an admin batch EngCommit returns 0 and commits nothing).
 unsigned long g_commits = 0;
@@ -43,6 +52,9 @@ unsigned long g_commits = 0;
 void ReleaseAfterCommit(void*) {
   ++g_commits;
   ReleaseHeldLogs();
+  std::vector<std::string> files;
+  files.swap(PendingRemovals());
+  for (const std::string& f : files) RemoveFile(f.c_str());
 }
 
 // Drops the held text of every log: it reports work of a group that was
@@ -52,8 +64,13 @@ void DiscardHeldLogs() {
 }
 
 // The engine's rollback hook: a group was undone (also one the engine's
-// timer failed to commit), before anything later is committed.
-void DiscardAfterRollback(void*) { DiscardHeldLogs(); }
+// timer failed to commit), before anything later is committed. Its log
+// lines and its removals go with it, and the run learns that work was lost.
+void DiscardAfterRollback(void*) {
+  DiscardHeldLogs();
+  PendingRemovals().clear();
+  NoteGroupUndone();
+}
 
 // Does the engine hold writes that are not committed yet? Only then can a
 // log line report work that a crash would lose.
@@ -114,8 +131,24 @@ int CommitAndReleaseLogs() {
   // dataset does not hold, so they are dropped. (The rollback hook has done
   // so already when the engine undid a group; this also covers a commit
   // refused before it began, e.g. an injected fault.)
+  NoteCommitFailure(rc);
   DiscardHeldLogs();
   return rc;
+}
+
+void InstallEngineHooks() {
+  EngSetCommitHook(ReleaseAfterCommit, nullptr);
+  EngSetRollbackHook(DiscardAfterRollback, nullptr);
+}
+
+void RemoveLocalFileAfterCommit(const char* native_path) {
+  if (native_path == nullptr || native_path[0] == '\0') return;
+  if (!EngineHasPendingWrites()) {
+    RemoveFile(native_path);
+    return;
+  }
+  InstallEngineHooks();
+  PendingRemovals().emplace_back(native_path);
 }
 
 void RequestHandle() {
@@ -140,8 +173,7 @@ Stream* OpenLog(const char* name, const char* mode, const char* title, int how, 
   if (IsWriteMode(mode)) {
     StreamHold(file, MustHold, nullptr);
     HeldLogs().push_back(file);
-    EngSetCommitHook(ReleaseAfterCommit, nullptr);
-    EngSetRollbackHook(DiscardAfterRollback, nullptr);
+    InstallEngineHooks();
   }
   return file;
 }

@@ -36,6 +36,14 @@ void ReleaseHandle();
 // the work it reported. Files opened for reading are plain.
 Stream* OpenLog(const char* name, const char* mode, const char* title, int how, Stream* report);
 
+// Removes a local file (native path, RemoveFile of lib/report) once the
+// engine has committed the writes made so far: at once when none are
+// uncommitted, else right after their commit; never when their group is
+// undone (a crash or a failed commit then leaves the file, not the loss of
+// both it and the work that replaced it). For originals that a run copied
+// into storage and is asked to remove.
+void RemoveLocalFileAfterCommit(const char* native_path);
+
 // Held log text beyond this many bytes is committed out (see OpenLog).
 constexpr std::size_t kHeldLogLimit = 64 * 1024;
 

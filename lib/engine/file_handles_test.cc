@@ -2,25 +2,40 @@
 // committed the work they report; a run killed mid-way leaves no log line
 // about work the dataset does not hold.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
+#include <filesystem>
+#include <cstring>
+#include <cstdio>
 
-#include "lib/engine/connection_test_support.h"
+#include "lib/testing/child.h"
+#include "lib/testing/dataset.h"
+#include "lib/testing/faults.h"
+#include "lib/testing/scratch.h"
+#include "lib/testing/streams.h"
 #include "lib/engine/dataset.h"
+#include "lib/console/console.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 
-using conntest::ReadFile;
-using conntest::RunChild;
-using conntest::ScratchDir;
+using qltest::ReadFile;
+using qltest::RunChild;
+using qltest::ScratchDir;
 
 class HeldLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    conntest::MakeDataset(dir_);
+    qltest::MakeDataset(dir_);
     ds_ = dir_ / "ds";
     strings_ = dir_ / "QUILLON.CTX";
     log_ = dir_ / "run.log";
@@ -105,7 +120,7 @@ TEST_F(HeldLogTest, KilledMidGroupLosesTheWorkAndItsLinesTogether) {
 
 TEST_F(HeldLogTest, TheProgramWaitingForTheUserCommitsFirst) {
   std::string answers = dir_ / "answers";
-  conntest::WriteFile(answers, "x\n");
+  qltest::WriteFile(answers, "x\n");
   auto r = RunChild([&] {
     Stream* log = ConnectWithLog();
     Insert(600);
@@ -274,8 +289,7 @@ TEST_F(HeldLogTest, TheBoundNeverCommitsBetweenAFailureAndItsReport) {
 // go out with a later commit.
 TEST_F(HeldLogTest, AFailedCommitDropsTheLinesOfItsGroup) {
   auto r = RunChild([&] {
-    setenv("QL_FAULT", "EngCommit:1:-1:-7", 1);
-    EngFaultReset();
+    qltest::SetFaults("EngCommit:1:-1:-7");
     Stream* log = ConnectWithLog();
     Insert(500);
     LogMsg(log, "Doc: 500 added");
@@ -353,7 +367,7 @@ TEST_F(HeldLogTest, AGroupLostInTheBackgroundTakesItsLinesAlong) {
 
 TEST_F(HeldLogTest, InputFilesAreReadAsUsual) {
   std::string input = dir_ / "list.txt";
-  conntest::WriteFile(input, "100\n101\n");
+  qltest::WriteFile(input, "100\n101\n");
   auto r = RunChild([&] {
     Connect();
     Stream* in = OpenLog(input.c_str(), "r", "input", kOpenFatal, StdErr);
@@ -369,7 +383,7 @@ TEST_F(HeldLogTest, AFileThatDoesNotOpenGivesItsHandleBack) {
   std::string bad = dir_ / "no/such/dir/run.log";
   auto r = RunChild([&] {
     Connect();
-    Stream* report = conntest::OpenTextStream(dir_ / "report.txt");
+    Stream* report = qltest::OpenTextStream(dir_ / "report.txt");
     if (OpenLog(bad.c_str(), "w", "Success Log", kOpenReport, report) != nullptr) ExitProgram(50);
     CloseStream(report);
     ReleaseHandle();  // nothing outstanding: the engine refuses, code 7

@@ -15,3 +15,7 @@ int CommitAndReleaseLogs();
 // commit back, the open group is committed now (errno is kept; the
 // engine's last error, already reported, is not).
 void MakeRoomInHeldLogs();
+
+// Registers the connection layer's commit and rollback hooks with the engine
+// (held logs released or dropped, pending removals, lost work noted).
+void InstallEngineHooks();

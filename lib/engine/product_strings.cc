@@ -22,7 +22,15 @@ char* GetStr(int number, int flags, char* out, std::size_t size, const char* def
     ReportEngError(rc, to);
     ExitProgram(kExitNoString);
   }
-  const char* from = (rc == 0 && (flags & kStrDefault) && def != nullptr) ? def : read;
+  if (rc == 0 && !(flags & kStrDefault)) {
+    // A string the program needs and the file lacks: running on with an
+    // empty label, letter or name would show or store blanks.
+    Stream* to = stream != nullptr ? stream : StdErr;
+    LogMsg(to, "Could not get string #%d.", number);
+    LogMsg(to, "  The strings file has no text for it.");
+    ExitProgram(kExitNoString);
+  }
+  const char* from = (rc == 0 && def != nullptr) ? def : read;
   std::size_t n = strnlen(from, size - 1);
   std::memcpy(out, from, n);
   out[n] = '\0';

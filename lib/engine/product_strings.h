@@ -14,11 +14,14 @@ constexpr int kStrDefault = 8;  // no text for the number: use the default text
 constexpr std::size_t kStrMax = 512;
 
 // Reads string `number` into out (size bytes, zero-filled first; at most
-// size - 1 bytes kept, always terminated). A number the strings file has no
-// text for gives "" (or `def` with kStrDefault). With kStrNative the text is
+// size - 1 bytes kept, always terminated). With kStrNative the text is
 // converted to native within `size`, cut at a character boundary.
-// An engine failure ENDS THE RUN: "Could not get string #%d." and the engine
-// error on `stream` (standard error when null), exit code 5.
+// A number the strings file has no text for gives `def` (or "" when def is
+// null) with kStrDefault; without it the string is one the program needs,
+// and its absence ENDS THE RUN: "Could not get string #%d." and "  The
+// strings file has no text for it." on `stream` (standard error when null),
+// exit code 5. So does an engine failure ("Could not get string #%d." and
+// the engine error).
 // Returns out.
 char* GetStr(int number, int flags, char* out, std::size_t size, const char* def,
              Stream* stream);

@@ -2,23 +2,34 @@
 // conversions, and the shipped strings file's contents.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <filesystem>
 
-#include "lib/engine/connection_test_support.h"
+#include "lib/testing/child.h"
+#include "lib/testing/dataset.h"
+#include "lib/testing/scratch.h"
 #include "lib/engine/dataset.h"
+#include "lib/console/console.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 
-using conntest::RunChild;
-using conntest::ScratchDir;
+using qltest::RunChild;
+using qltest::ScratchDir;
 
 class StringsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    conntest::MakeDataset(dir_);
-    ASSERT_EQ(conntest::OpenMadeDataset(dir_), 0);
+    qltest::MakeDataset(dir_);
+    ASSERT_EQ(qltest::OpenMadeDataset(dir_), 0);
   }
   void TearDown() override { EngCloseDataset(); }
   ScratchDir dir_;
@@ -29,10 +40,38 @@ TEST_F(StringsTest, GetStrReadsByNumberAndUsesTheDefaultOnlyWithFlag8) {
   EXPECT_STREQ(GetStr(5, 0, out, sizeof out, "unused", StdErr), "Document Type");
   EXPECT_STREQ(GetStr(5, kStrDefault, out, sizeof out, "unused", StdErr), "Document Type");
   // 4242 is not in the file, 9 is there without text.
-  EXPECT_STREQ(GetStr(4242, 0, out, sizeof out, "Dataset", StdErr), "");
   EXPECT_STREQ(GetStr(4242, kStrDefault, out, sizeof out, "Dataset", StdErr), "Dataset");
   EXPECT_STREQ(GetStr(9, kStrDefault, out, sizeof out, "Fallback", StdErr), "Fallback");
-  EXPECT_STREQ(GetStr(9, 0, out, sizeof out, "Fallback", StdErr), "");
+  EXPECT_STREQ(GetStr(9, kStrDefault, out, sizeof out, nullptr, StdErr), "");
+}
+
+// Without flag 8 a string is one the program needs: a strings file that
+// lacks it (empty, cut short, or with an empty text) ends the run with exit
+// code 5 rather than letting it show or store blanks.
+TEST(GetStrFailure, AStringTheFileLacksEndsTheRunWithCode5) {
+  for (const char* how : {"GetStr 4242", "GetStr 9", "StrIs 4242", "empty file"}) {
+    ScratchDir dir;
+    qltest::MakeDataset(dir);
+    std::string ds = dir / "ds", empty = dir / "empty.ctx";
+    qltest::WriteFile(empty, "");
+    std::string what = how;
+    auto r = RunChild([&] {
+      if (qltest::OpenMadeDataset(dir) != 0) ExitProgram(99);
+      char out[81];
+      if (what == "GetStr 4242") GetStr(4242, 0, out, sizeof out, "Dataset", nullptr);
+      if (what == "GetStr 9") GetStr(9, kStrNative, out, sizeof out, nullptr, nullptr);
+      if (what == "StrIs 4242") StrIs(4242, 0, "", 0, nullptr, nullptr);
+      if (what == "empty file") {
+        EngCloseDataset();
+        if (EngOpenDataset(ds.c_str(), empty.c_str(), nullptr, nullptr) != 0) ExitProgram(99);
+        GetStr(3659, 0, out, sizeof out, nullptr, nullptr);
+      }
+    });
+    int number = what == "GetStr 9" ? 9 : what == "empty file" ? 3659 : 4242;
+    EXPECT_EQ(r.code, 5) << how << ": " << r.output;
+    EXPECT_TRUE(r.Has("Could not get string #" + std::to_string(number) + ".\n"
+                      "  The strings file has no text for it.\n")) << how << ": " << r.output;
+  }
 }
 
 TEST_F(StringsTest, GetStrCutsToTheBufferAndFillsTheRestWithZeros) {
@@ -66,12 +105,11 @@ TEST_F(StringsTest, StrIsComparesTheWholeTextOrItsFirstCharacters) {
   EXPECT_TRUE(StrIs(1, 0, "Document", 8, nullptr, StdErr));
   EXPECT_FALSE(StrIs(1, 0, "Document", 0, nullptr, StdErr));
   EXPECT_TRUE(StrIs(4242, kStrDefault, "N", 0, "N", StdErr));
-  EXPECT_TRUE(StrIs(4242, 0, "", 0, "N", StdErr));
 }
 
 TEST(GetStrFailure, NoStringsLoadedEndsTheRunWithCode5) {
   ScratchDir dir;
-  conntest::MakeDataset(dir);
+  qltest::MakeDataset(dir);
   std::string ds = dir / "ds";
   auto r = RunChild([&] {
     if (EngOpenDataset(ds.c_str(), nullptr, nullptr, nullptr) != 0) ExitProgram(99);
@@ -119,19 +157,27 @@ TEST(Charset, ConvertStringsToNativeNeverGrowsTheText) {
   EXPECT_STREQ(text, "\xC3\xA9t");
 }
 
-TEST(Charset, NativeCopyHoldsAFullValueAndTheLastFewResults) {
+TEST(Charset, NativeCopyHoldsAFullValue) {
   std::string value(139, '\xE9');  // 139 internal characters, 278 native bytes
-  const char* copy = NativeCopy(value.c_str());
   std::string expected;
   for (int i = 0; i < 139; ++i) expected += "\xC3\xA9";
-  EXPECT_EQ(std::string(copy), expected);
+  EXPECT_EQ(std::string(NativeCopy(value.c_str()).c_str()), expected);
   std::string longer(200, 'a');
-  EXPECT_EQ(std::strlen(NativeCopy(longer.c_str())), 139u);
-  const char* one = NativeCopy("ONE");
-  const char* two = NativeCopy("TWO");
-  EXPECT_STREQ(one, "ONE");
-  EXPECT_STREQ(two, "TWO");
-  EXPECT_STREQ(NativeCopy(nullptr), "");
+  EXPECT_EQ(std::strlen(NativeCopy(longer.c_str()).c_str()), 139u);
+  EXPECT_STREQ(NativeCopy(nullptr).c_str(), "");
+}
+
+// Each converted text of a message is its own: five of them in one message
+// (a file move's report takes four) all print, none overwrites another.
+TEST(Charset, AMessageWithSeveralConvertedTextsPrintsEachOne) {
+  char out[5 * sizeof(NativeText)];
+  std::snprintf(out, sizeof out, "%s|%s|%s|%s|%s", NativeCopy("one").c_str(),
+                NativeCopy("caf\xE9").c_str(), NativeCopy("\x80").c_str(),
+                NativeCopy("four").c_str(), NativeCopy("M\xFCller").c_str());
+  EXPECT_STREQ(out, "one|caf\xC3\xA9|\xE2\x82\xAC|four|M\xC3\xBCller");
+  const NativeText kept = NativeCopy("kept");
+  for (int i = 0; i < 10; ++i) (void)NativeCopy("later");
+  EXPECT_STREQ(kept.c_str(), "kept");
 }
 
 // The shipped strings file: every number the programs read is there, and
@@ -146,7 +192,7 @@ TEST(ShippedStrings, CarriesEveryNumberTheProgramsRead) {
   std::string file = source + "/data/QUILLON.CTX";
   ASSERT_TRUE(std::filesystem::exists(file)) << file;
   ScratchDir dir;
-  conntest::MakeDataset(dir);
+  qltest::MakeDataset(dir);
   ASSERT_EQ(EngOpenDataset((dir / "ds").c_str(), file.c_str(), nullptr, nullptr), 0);
   auto str = [](int n) {
     char out[kStrMax];

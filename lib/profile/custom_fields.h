@@ -8,14 +8,13 @@
 #include "lib/console/stream.h"
 
 #include "lib/profile/profile_record.h"
+#include "qlwin/string_numbers.h"
 
 constexpr int kCustomFieldCount = 16;
 constexpr size_t kCustomValueSize = 11;  // stored form of one custom field
 constexpr size_t kCustomTextMax = 10;    // characters of a text value
 
-constexpr int kStrCustomTextLetter = 3666, kStrCustomDateLetter = 3667,
-              kStrCustomNumberLetter = 3668;
-constexpr int kStrCustomLabel0 = 9;  // label of custom field n is string 9 + n
+// The type letters and labels: kStrCustom* (qlwin/string_numbers.h).
 
 // The control record passed to these routines: the 395 bytes ReadControl
 // returns (fields in qlwin/layout/control.h). A null `control` means

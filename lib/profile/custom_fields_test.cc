@@ -6,19 +6,30 @@
 
 #include <cstring>
 #include <string>
+#include <filesystem>
+#include <cstdio>
 
 #include "qlwin/layout/custom_lookup.h"
 #include "lib/profile/dates.h"
 #include "lib/profile/field_table.h"
-#include "lib/profile/test_dataset.h"
+#include "lib/testing/dataset.h"
+#include "lib/testing/scratch.h"
+#include "lib/testing/streams.h"
 #include "lib/profile/validate.h"
+#include "lib/console/console.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 
 namespace lc = layout::control;
 namespace lcl = layout::custom_lookup;
-using proftest::CapturedStream;
-using proftest::ScratchDir;
+using qltest::CapturedStream;
+using qltest::ScratchDir;
 
 // Custom fields: 1 text validated, 2 number, 3 date, 4 text validated and
 // qualified by 1, 5 an alias of 4, 6 text required, 7 an unknown letter,
@@ -37,23 +48,23 @@ void AddLookup(int field, const char* value, const char* qualifier) {
   layout::PutText(record, lcl::kValue, value);
   layout::PutText(record, lcl::kQualifier, qualifier);
   layout::PutU8(record, lcl::kFieldNumber, static_cast<uint8_t>(field));
-  proftest::Insert(kTabCustomLookup, record);
+  qltest::Insert(kTabCustomLookup, record);
 }
 
 void AddNumberLookup(int field, int32_t value) {
   unsigned char record[lcl::kSize] = {};
   layout::PutI32(record, layout::Field{0, 4}, value);
   layout::PutU8(record, lcl::kFieldNumber, static_cast<uint8_t>(field));
-  proftest::Insert(kTabCustomLookup, record);
+  qltest::Insert(kTabCustomLookup, record);
 }
 
 class CustomFieldsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     unsigned char control[lc::kSize];
-    proftest::MakeControl(control, {});
+    qltest::MakeControl(control, {});
     DefineCustomFields(control);
-    ds_ = std::make_unique<proftest::OpenTestDataset>(dir_, control);
+    ds_ = std::make_unique<qltest::OpenTestDataset>(dir_, control);
     AddLookup(1, "RED", "");
     AddLookup(1, "BLUE", "");
     AddLookup(4, "SMALL", "RED");
@@ -69,7 +80,7 @@ class CustomFieldsTest : public ::testing::Test {
   }
 
   ScratchDir dir_;
-  std::unique_ptr<proftest::OpenTestDataset> ds_;
+  std::unique_ptr<qltest::OpenTestDataset> ds_;
   CapturedStream err_{dir_ / "err"};
 };
 

@@ -6,10 +6,11 @@
 DateWords ReadDateWords() {
   DateWords w;
   char s[kStrMax];
-  // The pattern letters are compared with the (internal) DateFormat.
-  if (GetStr(kStrDayLetter, 0, s, sizeof s, nullptr, nullptr)[0] != '\0') w.day = s[0];
-  if (GetStr(kStrMonthLetter, 0, s, sizeof s, nullptr, nullptr)[0] != '\0') w.month = s[0];
-  if (GetStr(kStrYearLetter, 0, s, sizeof s, nullptr, nullptr)[0] != '\0') w.year = s[0];
+  // The pattern letters are compared with the (internal) DateFormat; a
+  // strings file without them leaves the letters D, M and Y.
+  if (GetStr(kStrDayLetter, kStrDefault, s, sizeof s, nullptr, nullptr)[0] != '\0') w.day = s[0];
+  if (GetStr(kStrMonthLetter, kStrDefault, s, sizeof s, nullptr, nullptr)[0] != '\0') w.month = s[0];
+  if (GetStr(kStrYearLetter, kStrDefault, s, sizeof s, nullptr, nullptr)[0] != '\0') w.year = s[0];
   for (int m = 1; m <= 12; ++m) {
     GetStr(kStrMonthName0 + m, kStrNative, w.monthNames[m - 1], sizeof w.monthNames[m - 1],
            nullptr, nullptr);

@@ -4,13 +4,24 @@
 
 #include <string>
 #include <vector>
+#include <filesystem>
+#include <cstring>
+#include <cstdio>
 
-#include "lib/profile/test_dataset.h"
+#include "lib/testing/scratch.h"
+#include "lib/testing/streams.h"
+#include "lib/console/console.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 
-using proftest::CapturedStream;
-using proftest::ScratchDir;
+using qltest::CapturedStream;
+using qltest::ScratchDir;
 
 struct FindCase {
   const char* name;

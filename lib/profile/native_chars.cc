@@ -2,51 +2,25 @@
 
 #include <cstring>
 #include <cwctype>
+#include <string_view>
 
+#include "lib/charset/cp1252.h"
+#include "lib/charset/utf8.h"
 #include "lib/engine/charset.h"
 
 std::u32string DecodeNative(const char* text) {
   std::u32string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p != 0) {
-    unsigned char c = *p;
-    int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : 0;
-    if (c >= 0xF8) extra = 0;
-    char32_t cp = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : extra == 1 ? c & 0x1F : c;
-    int i = 1;
-    for (; i <= extra; ++i) {
-      if ((p[i] & 0xC0) != 0x80) break;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (i <= extra) {  // broken sequence: the lead byte stands for itself
-      out.push_back(c);
-      ++p;
-      continue;
-    }
-    out.push_back(cp);
-    p += extra + 1;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    std::size_t len;
+    out.push_back(Utf8Decode(rest, &len));  // a malformed byte stands for itself
+    rest.remove_prefix(len);
   }
   return out;
 }
 
 void AppendNative(std::string& out, const std::u32string& chars) {
-  for (char32_t c : chars) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  for (char32_t c : chars) Utf8Append(out, c);
 }
 
 char32_t UpperChar(char32_t c) {
@@ -65,13 +39,7 @@ char32_t UpperChar(char32_t c) {
 }
 
 void UpperInternal(char* text) {
-  for (auto* p = reinterpret_cast<unsigned char*>(text); *p != 0; ++p) {
-    unsigned char c = *p;
-    if (c >= 'a' && c <= 'z') *p = c - 32;
-    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) *p = c - 32;
-    else if (c == 0x9A || c == 0x9C || c == 0x9E) *p = c - 0x10;  // š œ ž
-    else if (c == 0xFF) *p = 0x9F;                                // ÿ
-  }
+  for (auto* p = reinterpret_cast<unsigned char*>(text); *p != 0; ++p) *p = Cp1252Upper(*p);
 }
 
 void NativeFromInternal(char* out, size_t outSize, const char* value, size_t maxLen) {

@@ -5,26 +5,37 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <filesystem>
+#include <cstdio>
 
 #include "lib/profile/profile.h"
-#include "lib/profile/test_dataset.h"
+#include "lib/testing/dataset.h"
+#include "lib/testing/scratch.h"
+#include "lib/testing/streams.h"
+#include "lib/console/console.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 
 namespace lc = layout::control;
 namespace lp = layout::profile;
-using proftest::CapturedStream;
-using proftest::ScratchDir;
+using qltest::CapturedStream;
+using qltest::ScratchDir;
 
 class PackFormatTest : public ::testing::Test {
  protected:
   void SetUp() override {
     unsigned char control[lc::kSize];
-    proftest::MakeControl(control, {});
+    qltest::MakeControl(control, {});
     layout::PutU8(control, lc::CustomType(1), 'T');
     layout::PutU8(control, lc::CustomType(2), 'N');
     layout::PutU8(control, lc::CustomType(3), 'D');
-    ds_ = std::make_unique<proftest::OpenTestDataset>(dir_, control);
+    ds_ = std::make_unique<qltest::OpenTestDataset>(dir_, control);
   }
 
   std::string Format(int n) {
@@ -34,7 +45,7 @@ class PackFormatTest : public ::testing::Test {
   }
 
   ScratchDir dir_;
-  std::unique_ptr<proftest::OpenTestDataset> ds_;
+  std::unique_ptr<qltest::OpenTestDataset> ds_;
   CapturedStream err_{dir_ / "err"};
   ProfileRecord record_{};
 };
@@ -128,7 +139,7 @@ TEST_F(PackFormatTest, ValuesEnteredForAFieldTakeTheirStoredForm) {
 TEST_F(PackFormatTest, CommentsAreReadOrReported) {
   ProfileRecord p{};
   SetProfileDocNumber(p, 77);
-  proftest::Insert(kTabProfile, p.bytes);
+  qltest::Insert(kTabProfile, p.bytes);
   char buffer[kCommentBufferSize];
   ASSERT_EQ(EngGetComment(77, buffer, 1, sizeof buffer), 0);
   ASSERT_EQ(EngAddComment(77, "Checked by legal"), 0);

@@ -20,7 +20,7 @@ char DefaultLetter(int stringNumber) {
 
 char ProfileLetter(int stringNumber) {
   char s[kStrMax];
-  GetStr(stringNumber, 0, s, sizeof s, nullptr, nullptr);
+  GetStr(stringNumber, kStrDefault, s, sizeof s, nullptr, nullptr);
   return s[0] != '\0' ? s[0] : DefaultLetter(stringNumber);
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "qlwin/layout/profile.h"
+#include "qlwin/string_numbers.h"
 
 using DocNumber = uint32_t;   // unsigned 32-bit document number ("%lu")
 using PackedDate = uint32_t;  // year << 16 | month << 8 | day; 0 = no date
@@ -35,8 +36,9 @@ inline const char* ProfileText(const ProfileRecord& r, layout::Field f) { return
 // ---- In-use and status letters -------------------------------------------
 // The letters stored in InUse and status are the first characters of strings
 // of the strings file; before (or without) the strings they are I E A N Y C.
-constexpr int kStrInUse = 3630, kStrNotInUse = 3631, kStrCheckedOut = 3662,
-              kStrInternal = 3659, kStrExternal = 3660, kStrArchived = 3661;
+// (qlwin/string_numbers.h: kStrInternal, kStrExternal, kStrArchived,
+// kStrCheckedOut; In Use and Not In Use are the yes and no strings.)
+constexpr int kStrInUse = kStrYes, kStrNotInUse = kStrNo;
 
 struct ProfileLetters {
   char internal = 'I', external = 'E', archived = 'A';

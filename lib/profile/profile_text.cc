@@ -20,10 +20,10 @@ int GetProfileComment(DocNumber doc, int mode, char* buffer, int size, Stream* e
 
 void JoinDocPath(char* out, size_t outSize, const char* location, const char* file) {
   if (outSize == 0) return;
-  std::string joined = NativeCopy(location);
+  std::string joined = NativeCopy(location).c_str();
   // An empty Location means the current directory, as for AddBackslash.
   if (!joined.empty() && joined.back() != '/') joined.push_back('/');
-  joined += NativeCopy(file);
+  joined += NativeCopy(file).c_str();
   size_t n = joined.size() < outSize ? joined.size() : outSize - 1;
   // Cut at a character boundary of the native text.
   while (n > 0 && n < joined.size() && (static_cast<unsigned char>(joined[n]) & 0xC0) == 0x80) --n;

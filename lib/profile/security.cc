@@ -24,7 +24,7 @@ int CheckOneSecurityCode(const char* code, bool marked, void* context) {
   if (!marked && CheckSecurityGroup(code, nullptr) == kCheckValid) return kCheckValid;
   if (check->err != nullptr) {
     LogMsg(check->err, "Code (%s) in security field is not a valid user code%s.",
-           NativeCopy(code), marked ? "" : " or security group");
+           NativeCopy(code).c_str(), marked ? "" : " or security group");
   }
   return kCheckInvalid;
 }
@@ -75,7 +75,7 @@ int CheckSecurity(const char* value, Stream* err) {
   SecurityCheck check{err};
   int rc = SplitSecurityList(value, false, CheckOneSecurityCode, &check);
   if (rc == kNoCodes) {
-    if (err != nullptr) LogMsg(err, "Security code (%s) is not valid.", NativeCopy(value));
+    if (err != nullptr) LogMsg(err, "Security code (%s) is not valid.", NativeCopy(value).c_str());
     return kCheckInvalid;
   }
   return rc == 0 ? kCheckValid : kCheckInvalid;

@@ -34,7 +34,7 @@ int TableCheck(int table, layout::Field field, const char* code, Stream* err, co
   if (TableHasCode(table, field, code)) return kCheckValid;
   // Messages show the code in the native character set, as every text shown
   // or logged is.
-  if (err != nullptr) LogMsg(err, "%s (%s) is not valid.", what, NativeCopy(code));
+  if (err != nullptr) LogMsg(err, "%s (%s) is not valid.", what, NativeCopy(code).c_str());
   return kCheckInvalid;
 }
 
@@ -79,7 +79,7 @@ int CheckDatasetCode(const char* code, Stream* err) {
     found = layout::TextIs(record, layout::dataset::kCode, key);
   }
   if (found) return kCheckValid;
-  FilePrintf(err, "Dataset code (%s) is not valid.\n", NativeCopy(code));
+  FilePrintf(err, "Dataset code (%s) is not valid.\n", NativeCopy(code).c_str());
   return kCheckInvalid;
 }
 
@@ -88,11 +88,11 @@ int CheckEnvironmentName(char* name, Stream* err) {
   EngNormalizeKey(name);
   for (int number : kEnvironmentStrings) {
     char s[kStrMax];
-    GetStr(number, 0, s, sizeof s, nullptr, nullptr);
+    GetStr(number, kStrDefault, s, sizeof s, nullptr, nullptr);
     // A string the file does not have names no environment.
     if (s[0] != '\0' && std::strcmp(s, name) == 0) return kCheckValid;
   }
-  if (err != nullptr) LogMsg(err, "Environment name (%s) is not valid.", NativeCopy(name));
+  if (err != nullptr) LogMsg(err, "Environment name (%s) is not valid.", NativeCopy(name).c_str());
   return kCheckInvalid;
 }
 
@@ -107,7 +107,7 @@ int ValidateFieldValue(int n, char* text, int which, Stream* msg) {
     char c = text[0];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     if (std::strchr(letters, c) != nullptr) return kCheckValid;
-    FilePrintf(msg, "%s (%s) is not valid.\n", what, NativeCopy(text));
+    FilePrintf(msg, "%s (%s) is not valid.\n", what, NativeCopy(text).c_str());
     return kCheckInvalid;
   };
   switch (f.validation & kValidationKindMask) {

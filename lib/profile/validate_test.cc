@@ -6,17 +6,29 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <filesystem>
+#include <cstring>
+#include <cstdio>
 
 #include "qlwin/layout/dataset.h"
 #include "lib/profile/field_table.h"
-#include "lib/profile/test_dataset.h"
+#include "lib/testing/dataset.h"
+#include "lib/testing/scratch.h"
+#include "lib/testing/streams.h"
+#include "lib/console/console.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 
-using proftest::AddCode;
-using proftest::AddUser;
-using proftest::CapturedStream;
-using proftest::ScratchDir;
+using qltest::AddCode;
+using qltest::AddUser;
+using qltest::CapturedStream;
+using qltest::ScratchDir;
 
 class ValidateTest : public ::testing::Test {
  protected:
@@ -25,25 +37,25 @@ class ValidateTest : public ::testing::Test {
   // document type MEMO; screen access code ABCD; dataset BRANCH.
   void Open(const char* securityMode) {
     unsigned char control[layout::control::kSize];
-    proftest::ControlFields fields;
+    qltest::ControlFields fields;
     fields.securityMode = securityMode;
-    proftest::MakeControl(control, fields);
-    ds_ = std::make_unique<proftest::OpenTestDataset>(dir_, control);
+    qltest::MakeControl(control, fields);
+    ds_ = std::make_unique<qltest::OpenTestDataset>(dir_, control);
     AddUser("SMITH");
     AddUser("JONES");
     AddUser("SMITHSON");
-    AddCode(kTabSecurity, 115, "LEGAL");
-    AddCode(kTabSecurity, 115, "ACCT");
-    AddCode(kTabApplication, 505, "WP");
-    AddCode(kTabDocType, 127, "MEMO");
-    AddCode(kTabScreenAccess, 101, "ABCD", 5);
+    AddCode(kTabSecurity, "LEGAL");
+    AddCode(kTabSecurity, "ACCT");
+    AddCode(kTabApplication, "WP");
+    AddCode(kTabDocType, "MEMO");
+    AddCode(kTabScreenAccess, "ABCD", 5);
     unsigned char dataset[layout::dataset::kSize] = {};
     layout::PutText(dataset, layout::dataset::kCode, "BRANCH");
-    proftest::Insert(kTabDataset, dataset);
+    qltest::Insert(kTabDataset, dataset);
   }
 
   ScratchDir dir_;
-  std::unique_ptr<proftest::OpenTestDataset> ds_;
+  std::unique_ptr<qltest::OpenTestDataset> ds_;
   CapturedStream err_{dir_ / "err"};
 };
 

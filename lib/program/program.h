@@ -102,10 +102,10 @@ struct ProgramDef {
 void ShowUsage(const char* value);
 
 constexpr SwitchDef DataSwitch() {
-  return {"DATA", g_program.data, sizeof g_program.data, nullptr, nullptr, SW_VALUE};
+  return {"DATA", g_program.data, sizeof g_program.data, nullptr, nullptr, SW_VALUE | SW_PATH};
 }
 constexpr SwitchDef StrdirSwitch() {
-  return {"STRDIR", g_program.strdir, sizeof g_program.strdir, nullptr, nullptr, SW_VALUE};
+  return {"STRDIR", g_program.strdir, sizeof g_program.strdir, nullptr, nullptr, SW_VALUE | SW_PATH};
 }
 // extra: more rule bits (SW_REQUIRED where the user must be named).
 constexpr SwitchDef UserSwitch(std::uint16_t extra = 0) {
@@ -113,10 +113,10 @@ constexpr SwitchDef UserSwitch(std::uint16_t extra = 0) {
           static_cast<std::uint16_t>(SW_VALUE | SW_UPPER | extra)};
 }
 constexpr SwitchDef LogSwitch() {
-  return {"LOG", g_program.logName, sizeof g_program.logName, nullptr, nullptr, SW_VALUE};
+  return {"LOG", g_program.logName, sizeof g_program.logName, nullptr, nullptr, SW_VALUE | SW_PATH};
 }
 constexpr SwitchDef ErrSwitch() {
-  return {"ERR", g_program.errName, sizeof g_program.errName, nullptr, nullptr, SW_VALUE};
+  return {"ERR", g_program.errName, sizeof g_program.errName, nullptr, nullptr, SW_VALUE | SW_PATH};
 }
 constexpr SwitchDef StatSwitch() {
   return {"STAT", nullptr, 0, &g_program.stat, nullptr, SW_NOVALUE};

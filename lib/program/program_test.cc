@@ -8,15 +8,26 @@
 
 #include <string>
 #include <vector>
+#include <filesystem>
+#include <cstring>
+#include <cstdio>
 
 #include "lib/console/console.h"
-#include "lib/engine/connection_test_support.h"
+#include "lib/testing/child.h"
+#include "lib/testing/dataset.h"
+#include "lib/testing/scratch.h"
+#include "qlwin/layout/control.h"
+#include "qlwin/layout/profile.h"
+#include "qlwin/layout/screen.h"
+#include "qlwin/layout/user.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 
-using conntest::ReadFile;
-using conntest::RunChild;
-using conntest::ScratchDir;
+using qltest::ReadFile;
+using qltest::RunChild;
+using qltest::ScratchDir;
 
 // What the test program saw and did, kept where its routines can reach it.
 std::string g_trace;
@@ -80,11 +91,11 @@ ProgramDef TestProgram() {
 
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override { conntest::MakeDataset(dir_); }
+  void SetUp() override { qltest::MakeDataset(dir_); }
 
   // Runs the test program with the arguments in a child process; the lock
   // file of the one-copy rule lives in the scratch directory.
-  conntest::ChildResult Run(std::vector<std::string> args, ProgramDef def = TestProgram()) {
+  qltest::ChildResult Run(std::vector<std::string> args, ProgramDef def = TestProgram()) {
     return RunChild([&] {
       setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
       static ProgramDef kept;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 #include "lib/report/report.h"
 
 Stream* OpenFileMsg(const char* name, const char* mode, const char* title, int how,

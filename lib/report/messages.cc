@@ -2,7 +2,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "lib/console/utf8.h"
+#include "lib/charset/utf8.h"
 #include "lib/report/report.h"
 
 namespace {

@@ -10,14 +10,15 @@
 #include <sstream>
 #include <string>
 
-#include "lib/console/console_test_support.h"
+#include "lib/testing/death_tests.h"
+#include "lib/testing/scratch.h"
 #include "lib/console/screen.h"
 
 namespace {
 
 const bool kPlain = [] { return setenv("QL_CONSOLE", "plain", 1) == 0; }();
 
-using qltest::TempDir;
+using qltest::ScratchDir;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -29,7 +30,7 @@ std::string Slurp(const std::string& path) {
 // What a routine writes to a file stream, byte for byte.
 template <typename Fn>
 std::string WrittenBy(Fn fn) {
-  TempDir dir;
+  ScratchDir dir;
   std::string path = dir / "out.txt";
   Stream* s = OpenFileMsg(path.c_str(), "w", "", kOpenQuiet, nullptr);
   EXPECT_NE(s, nullptr);
@@ -94,7 +95,7 @@ TEST(LogMsg, FileGetsLineNullGetsNothingScreenEndsStatusLine) {
 }
 
 TEST(OpenFileMsg, ReportsOnTheGivenStreamAndGoesOn) {
-  TempDir dir;
+  ScratchDir dir;
   std::string missing = dir / "nothere/x.rsp";
   EXPECT_EQ(WrittenBy([&](Stream* s) {
               EXPECT_EQ(OpenFileMsg(missing.c_str(), "r", "response", kOpenReport, s), nullptr);
@@ -122,7 +123,7 @@ void ShowLog(void* path) {
 }
 
 TEST(FatalMsgDeath, OnALogWritesLogAndScreen) {
-  TempDir dir;
+  ScratchDir dir;
   std::string path = dir / "err.log";
   EXPECT_EXIT(
       {
@@ -179,7 +180,7 @@ TEST(Paths, AddBackslashPathDirPathName) {
 }
 
 TEST(Files, ExistsAndRemove) {
-  TempDir dir;
+  ScratchDir dir;
   std::string f = dir / "f.txt";
   EXPECT_FALSE(FileExists(f.c_str()));
   EXPECT_EQ(RemoveFile(f.c_str()), kFailed);
@@ -190,7 +191,7 @@ TEST(Files, ExistsAndRemove) {
 }
 
 TEST(Streams, HeldTextReachesTheFileOnlyWhenReleased) {
-  TempDir dir;
+  ScratchDir dir;
   std::string path = dir / "held.log";
   Stream* s = OpenFileMsg(path.c_str(), "w", "Success Log", kOpenQuiet, nullptr);
   ASSERT_NE(s, nullptr);
@@ -212,7 +213,7 @@ TEST(Streams, HeldTextReachesTheFileOnlyWhenReleased) {
 // The gate decides per write: held text waits while it says so; once it
 // lets text through, what was held goes first and the order is kept.
 TEST(Streams, AGateLetsHeldTextAndNewTextThroughInOrder) {
-  TempDir dir;
+  ScratchDir dir;
   std::string path = dir / "gated.log";
   Stream* s = OpenFileMsg(path.c_str(), "w", "Success Log", kOpenQuiet, nullptr);
   ASSERT_NE(s, nullptr);
@@ -251,7 +252,7 @@ TEST(Streams, AGateLetsHeldTextAndNewTextThroughInOrder) {
 // A gate may release the stream itself (a commit whose hook writes the held
 // logs out) and then let the new text follow.
 TEST(Streams, AGateMayReleaseTheStreamItself) {
-  TempDir dir;
+  ScratchDir dir;
   std::string path = dir / "released.log";
   Stream* s = OpenFileMsg(path.c_str(), "w", "Success Log", kOpenQuiet, nullptr);
   ASSERT_NE(s, nullptr);

@@ -2,7 +2,8 @@
 # QLAdmin check: clean on a consistent dataset with stored files, versions,
 # comments and activity; each injected inconsistency (made with the sqlite3
 # shell, by removing a file, or by loading history that does not fit) is
-# reported on a line of its own and the exit code is 3.
+# reported on a line of its own and the exit code is 3. Stray files are notes
+# that do not fail the check; QLAdmin clean removes them, never a named file.
 . "$QL_SOURCE_DIR/tests/lib.sh"
 F="$QL_SOURCE_DIR/tests/admin/fixtures"
 QL="$QL_BIN_DIR/QLAdmin"
@@ -42,6 +43,39 @@ run QLAdmin check "$C"
 expect_rc "clean dataset" 0
 expect_out "clean dataset prints nothing" ""
 expect_grep "clean dataset says so" "no problems found" "$T/err"
+
+# Stray files: a file nobody names, a temporary copy file, a symbolic link
+# put there by hand. Notes, not problems.
+D="$S/strays"
+build "$D"
+printf 'left behind\n' >"$D/storage/MEMO/1/00001001.009"
+printf 'half' >"$D/storage/LETTER/1/.qltmp.00001002.001.77.0"
+ln -s /etc/hostname "$D/storage/LETTER/1/link"
+named=$(cd "$D/storage" && find . -type f ! -name '.qltmp*' ! -name '*.009' | sort)
+run QLAdmin check "$D"
+expect_rc "strays: not problems" 0
+expect_text "strays: one note each" "note: stray file $D/storage/LETTER/1/.qltmp.00001002.001.77.0 (a temporary copy of an interrupted run)
+note: stray file $D/storage/LETTER/1/link (no profile or version names it)
+note: stray file $D/storage/MEMO/1/00001001.009 (no profile or version names it)" "$(sort "$T/out")"
+expect_grep "strays: counted in the summary" "no problems found; 3 stray files (notes; QLAdmin clean removes them)" "$T/err"
+run QLAdmin clean "$D" --dry-run --min-age 0
+expect_rc "clean --dry-run: exit code" 0
+expect_text "clean --dry-run: listed" "would remove $D/storage/LETTER/1/.qltmp.00001002.001.77.0 (a temporary copy of an interrupted run)
+would remove $D/storage/LETTER/1/link (no profile or version names it)
+would remove $D/storage/MEMO/1/00001001.009 (no profile or version names it)" "$(sort "$T/out")"
+[ -e "$D/storage/MEMO/1/00001001.009" ] && ok "clean --dry-run: nothing removed" || fail "clean --dry-run: nothing removed" "gone"
+run QLAdmin clean "$D"
+expect_grep "clean: recent files kept" "0 stray files removed, 3 kept, 0 not removed" "$T/err"
+run QLAdmin clean "$D" --min-age 0
+expect_rc "clean: exit code" 0
+expect_grep "clean: removed" "removed $D/storage/MEMO/1/00001001.009 (no profile or version names it)" "$T/out"
+expect_text "clean: the named files stay" "$named" "$(cd "$D/storage" && find . | grep -v '^\.$' | sort | while read -r f; do [ -f "$f" ] && echo "$f"; done)"
+[ -e /etc/hostname ] && ok "clean: a link is removed, not what it points to" || fail "clean: link" "/etc/hostname gone"
+run QLAdmin check "$D"
+expect_rc "clean: check after it" 0
+expect_out "clean: no note left" ""
+run QLAdmin clean "$D" --bogus
+expect_rc "clean: usage" 1
 
 # A document without its stored file: one line for one problem.
 printf 'DocNumber,name,type\n1003,No file yet,LETTER\n' >"$T/nofile.csv"

@@ -93,13 +93,28 @@ refuse "profile with a missing source" profiles "line 3, column source: the valu
 printf 'DocNumber,name,type,status,source\n7,Outside,MEMO,E,%s\n' "$T/memo.txt" >"$T/in.csv"
 refuse "External profile with a source" profiles "is given for an External document"
 
-# A Location outside the storage root: the engine refuses to create (or copy
-# into) it, and nothing is made there.
+# A stored document's place: a Location outside the storage root (with or
+# without a file to copy there), a relative one, a File or a version file
+# name that holds "/" are refused, and nothing is made anywhere. An External
+# document's Location may be anywhere.
 O=$(mktemp -d /tmp/qlo.XXXXXX)
 trap 'rm -rf "$O"' EXIT
 printf 'DocNumber,name,type,Location,File,source\n40,Outside,MEMO,%s/new/,x.txt,%s\n' "$O" "$T/memo.txt" >"$T/in.csv"
-refuse "Location outside the storage root" profiles "cannot create directory $O/new/: (-1, -5) User may not directly access file"
+refuse "Location outside the storage root" profiles "line 2, column Location: the value '$O/new/' is outside the dataset's storage: the files of a stored document are kept only there"
 [ ! -e "$O/new" ] && ok "nothing made outside the root" || fail "nothing made outside the root" "$(find "$O")"
+printf 'DocNumber,name,type,Location,File\n41,Elsewhere,MEMO,/etc/,passwd\n' >"$T/in.csv"
+refuse "Location outside the storage root, no file" profiles "line 2, column Location: the value '/etc/' is outside the dataset's storage"
+printf 'DocNumber,name,type,Location,File\n42,Climbs,MEMO,%s/storage/../,x.txt\n' "$D" >"$T/in.csv"
+refuse "Location climbing out of the root" profiles "line 2, column Location: the value '$D/storage/../' is outside the dataset's storage"
+printf 'DocNumber,name,type,Location,File\n43,Relative,MEMO,docs/,x.txt\n' >"$T/in.csv"
+refuse "relative Location" profiles "line 2, column Location: the value 'docs/' is relative: a stored document's Location names a directory of the dataset's storage"
+printf 'DocNumber,name,type,Location,File\n44,Slash,MEMO,%s/storage/MEMO/0/,../../../x.txt\n' "$D" >"$T/in.csv"
+refuse "File holding a slash" profiles "line 2, column File: the value '../../../x.txt' holds \"/\": a file name is a name in the document's Location, not a path"
+printf 'DocNumber,name,type,status,Location,File\n45,External,MEMO,E,/etc/,passwd\n' >"$T/in.csv"
+run QLAdmin load "$D" profiles "$T/in.csv"
+expect_rc "External document elsewhere: loaded" 0
+printf 'DocNumber,version,file\n45,1,sub/x.001\n' >"$T/in.csv"
+refuse "version file name holding a slash" versions "line 2, column file: the value 'sub/x.001' holds \"/\""
 
 printf 'DocNumber,name,type\n8,One,MEMO\n8,Two,MEMO\n' >"$T/in.csv"
 refuse "document number repeated" profiles "line 3, column DocNumber: the value '8' repeats an earlier row"

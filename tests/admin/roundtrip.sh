@@ -38,10 +38,13 @@ for table in groups users doctypes applications customlookups screenaccess works
 " "$T/out"
 done
 
-# A dump loads into a fresh dataset and dumps the same again.
+# A dump loads into a fresh dataset and dumps the same again. Its profiles
+# name the first dataset's stored files, so the second one keeps its
+# documents there too (a stored document's Location lies in its storage).
 D2="$S/d2"
 run QLAdmin create "$D2" --code TESTDS
-run QLAdmin set "$D2" custom01.type=text custom02.type=number custom02.qualifier=1 custom03.type=date
+run QLAdmin set "$D2" custom01.type=text custom02.type=number custom02.qualifier=1 custom03.type=date \
+  "storage_root=$D/storage"
 for table in groups users doctypes applications customlookups screens profiles versions comments; do
   QL=$QL_BIN_DIR/QLAdmin
   "$QL" dump "$D" "$table" >"$T/first.csv"
@@ -60,6 +63,18 @@ run QLAdmin dump "$D" groups
 expect_grep "CRLF file loaded" 'STDIN,"From standard' "$T/out"
 expect_grep "CRLF inside a field is a line end" 'input"' "$T/out"
 grep -q $'\r' "$T/out" && fail "no CR in the dump" "$(od -c "$T/out" | head)" || ok "no CR in the dump"
+
+# A value that holds a CRLF (loaded from a file with LF rows, as a dump is)
+# dumps and loads back unchanged.
+printf 'code,description\nCRLF,"two\r\nlines"\n' >"$T/crlfvalue.csv"
+run QLAdmin load "$D" groups "$T/crlfvalue.csv"
+expect_rc "value with a CRLF: load" 0
+"$QL_BIN_DIR/QLAdmin" dump "$D" groups >"$T/first.csv"
+expect_grep "value with a CRLF: dumped with its CR" $'CRLF,"two\r' "$T/first.csv"
+run QLAdmin load "$D2" groups "$T/first.csv"
+run QLAdmin dump "$D2" groups
+expect_file "value with a CRLF: loads back unchanged" "$(cat "$T/first.csv")
+" "$T/out"
 
 # Users loaded without a screen get DEFAULT.
 printf 'code,fullname\nNEWBIE,New User\n' >"$T/newbie.csv"

@@ -66,6 +66,11 @@ refuse_set "qualifier names itself" "custom03.qualifier: the value '3' names the
 refuse_set "custom field 17" "custom17.type is not a setting" custom17.type=text
 refuse_set "bad custom type" "is not text, number, date or none" custom01.type=colour
 refuse_set "date format without a year" "dateformat: the value 'DD/MM' has no Y" dateformat=DD/MM
+# Without separators or padding two numbers run together: 9 January 1999
+# would be written " 1 999" and read back as another date.
+refuse_set "date format that misreads its dates" \
+  "dateformat: the value 'MMDDYY' does not read back the dates it writes (9 Jan 1999 gives ' 1 999')" \
+  dateformat=MMDDYY
 refuse_set "bad security mode" "is not list, group or none" security=some
 refuse_set "bad code" "is not a dataset code" code=WAY-TOO-LONG
 refuse_set "engine refuses a setting" "commit: the value 'sometimes' is refused" versions=yes commit=sometimes

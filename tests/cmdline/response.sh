@@ -23,12 +23,47 @@ QLT_TABLE=user:VQU run ql-test-args "^$T/user.rsp"
 expect_rc "required from response file: rc" 0
 expect_grep "required from response file" '/user seen=1 flag=1 value=[ABC]' "$T/out"
 
-# A word longer than 139 bytes is cut to 139.
-w200=$(printf 'w%.0s' $(seq 200)); w139=$(printf 'w%.0s' $(seq 139))
-printf '%s next\n' "$w200" >"$T/long.rsp"
-run ql-test-args "^$T/long.rsp"
+# A word of 139 bytes is taken whole; a longer one is refused, since a cut
+# word (a /log value, a file name) would name another file.
+w140=$(printf 'w%.0s' $(seq 140)); w139=$(printf 'w%.0s' $(seq 139))
+printf '%s next\n' "$w139" >"$T/fits.rsp"
+run ql-test-args "^$T/fits.rsp"
 tr -d '\n' <"$T/out" >"$T/joined"
-expect_grep "long word cut to 139" "[1] $w139  [2] next" "$T/joined"
+expect_grep "139-byte word taken whole" "[1] $w139  [2] next" "$T/joined"
+printf 'first /log=%s next\n' "$w140" >"$T/long.rsp"
+run ql-test-args "^$T/long.rsp"
+expect_rc "long word refused: rc" 2
+expect_out "long word refused: message" 'ERROR: Command line too complex!  A response file word is over 139 characters.
+'
+
+# A response file that never ends is read only as far as any command line
+# could need: refused at once with exit code 2, not read for ever.
+timeout 20 "$QL_BIN_DIR/ql-test-args" ^/dev/zero >"$T/out" 2>"$T/err" </dev/null
+rc=$?
+expect_rc "endless response file: rc" 2
+expect_out "endless response file: message" 'ERROR: Command line too complex!  Arguments too large.
+'
+
+# A closed window (SIGTERM) while a response file is being read ends the run
+# with exit code 3, even when the read is waiting for more bytes.
+mkfifo "$T/slow.rsp"
+sleep 60 >"$T/slow.rsp" &
+writer=$!
+"$QL_BIN_DIR/ql-test-args" "^$T/slow.rsp" >"$T/out" 2>"$T/err" </dev/null &
+reader=$!
+# Signal it once it has the file open (its signal handlers are in place then).
+for _ in $(seq 200); do
+  ls -l "/proc/$reader/fd" 2>/dev/null | grep -qF "$T/slow.rsp" && break
+  sleep 0.1
+done
+kill -TERM "$reader"
+for _ in $(seq 200); do kill -0 "$reader" 2>/dev/null || break; sleep 0.1; done
+kill -KILL "$reader" 2>/dev/null
+wait "$reader"
+rc=$?
+kill "$writer" 2>/dev/null
+wait "$writer" 2>/dev/null
+expect_rc "signal while reading a response file: rc" 3
 
 # 97 words + argument 0 = 98 entries fit; one more does not.
 for i in $(seq 97); do printf 'a%d ' "$i"; done >"$T/many.rsp"

@@ -107,6 +107,19 @@ tr -d '\n' <"$T/out" >"$T/joined"
 expect_grep "big cut to 255" "/big seen=1 flag=1 value=[$(printf 'v%.0s' $(seq 255))]" "$T/joined"
 unset QLT_TABLE
 
+# A file-name switch (SW_PATH) takes a value that fits its buffer whole and
+# refuses a longer one, since a cut name opens another file.
+QLT_TABLE=log:VF:8,err:VF,stat:N
+export QLT_TABLE
+run ql-test-args /log=abcdefg
+expect_rc "path that fits: rc" 0
+expect_grep "path that fits" '/log seen=1 flag=1 value=[abcdefg]' "$T/out"
+case_ path-too-long 1 "The value of the /LOG switch is too long (at most 7 characters).
+$USAGE" /stat/log=abcdefgh
+case_ path-past-255 1 "The value of the /ERR switch is too long (at most 139 characters).
+$USAGE" "/err=$long"
+unset QLT_TABLE
+
 # A name longer than 79 characters is cut to 79 before it is looked up.
 name79=$(printf 'n%.0s' $(seq 79))
 QLT_TABLE="$name79" run ql-test-args "/$(printf 'N%.0s' $(seq 120))=x"

@@ -25,8 +25,8 @@ void Usage() {
 void Help(const char*) { Usage(); }
 
 SwitchDef g_switches[] = {
-    {"data", g_data, sizeof g_data, nullptr, nullptr, SW_VALUE},
-    {"strdir", g_strdir, sizeof g_strdir, nullptr, nullptr, SW_VALUE},
+    {"data", g_data, sizeof g_data, nullptr, nullptr, SW_VALUE | SW_PATH},
+    {"strdir", g_strdir, sizeof g_strdir, nullptr, nullptr, SW_VALUE | SW_PATH},
     {"user", g_user, sizeof g_user, nullptr, nullptr, SW_VALUE | SW_UPPER},
     {"flags", g_flags, sizeof g_flags, nullptr, nullptr, SW_VALUE},
     {"stop", g_stop, sizeof g_stop, nullptr, nullptr, SW_VALUE},
@@ -45,7 +45,7 @@ int OnDocument(DocNumber doc, void*) {
 int OnProfile(ProfileRecord* profile, void*) {
   DocNumber doc = ProfileDocNumber(*profile);
   PrintMsg("profile %lu %s\n", static_cast<unsigned long>(doc),
-           NativeCopy(ProfileText(*profile, layout::profile::kName)));
+           NativeCopy(ProfileText(*profile, layout::profile::kName)).c_str());
   return doc == StopAt() && g_stop[0] != '\0' ? 1 : 0;
 }
 

@@ -85,6 +85,23 @@ doc 20
 result 0
 "
 
+# Items that would select every document when read loosely (1--5, -0) or
+# another document (4294967296 as 4294967295) select nothing and are
+# reported; the walk goes on with the next item.
+printf '12\n4294967296\n20\n' > big.txt
+run ql-test-doclist /data="$D" /expand 1--5 -0 1-2-3 4294967296 cd4294967308 big.txt 30
+expect_out "items that name no document" "Invalid Range. 1--5
+Invalid Range. -0
+Invalid Range. 1-2-3
+Invalid Document Number. 4294967296
+Invalid Document Number. cd4294967308
+doc 12
+Invalid Document Number. 4294967296
+doc 20
+doc 30
+result 0
+"
+
 # /stat shows each document number on the status line.
 run ql-test-doclist /data="$D" /flags=0FF 12
 expect_grep "status line" "Doc:       12" "$T/out"

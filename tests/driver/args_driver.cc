@@ -4,7 +4,7 @@
 // The table is QLT_TABLE, entries separated by commas, each
 //   name[:RULES[:SIZE]]
 // RULES letters: I SW_INVERT, V SW_VALUE, N SW_NOVALUE, U SW_UPPER,
-// R SW_REPEAT, Q SW_REQUIRED, H SW_HELP, P a handler that prints each call,
+// R SW_REPEAT, Q SW_REQUIRED, H SW_HELP, F SW_PATH, P a handler that prints each call,
 // X the usage routine as handler. Every entry has a flag byte and a value
 // buffer of SIZE bytes (default 140). QLT_MIN is the minimum number of
 // positional arguments. Without QLT_TABLE a table like the utilities' is used.
@@ -21,7 +21,7 @@
 namespace {
 
 const char kDefaultTable[] =
-    "data:V,strdir:V,user:VU,log:V,err:V,stat:N,debug:NH,chg:VRP,opt,quiet:IN,?:HX,h:HX,help:HX";
+    "data:VF,strdir:VF,user:VU,log:VF,err:VF,stat:N,debug:NH,chg:VRP,opt,quiet:IN,?:HX,h:HX,help:HX";
 
 struct Entry {
   std::string name;
@@ -87,6 +87,7 @@ void BuildTable(const char* table_text) {
         case 'R': rules[i] |= SW_REPEAT; break;
         case 'Q': rules[i] |= SW_REQUIRED; break;
         case 'H': rules[i] |= SW_HELP; break;
+        case 'F': rules[i] |= SW_PATH; break;
         case 'P': handlers[i] = kHandlers[i]; break;
         case 'X': handlers[i] = [](const char*) { Usage(); }; break;
         default: break;

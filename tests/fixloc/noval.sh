@@ -3,7 +3,8 @@
 # counts, pairs in order), profiles written without touching any file;
 # External and In Use documents passed over silently; the refusals of bad
 # pairs; the pair asked for when /noval has no value; a Location that would
-# not fit its field is refused, not cut.
+# not fit its field is refused, not cut; a Location edited to a place outside
+# the storage (or to a relative one) is refused for that document.
 . "$QL_SOURCE_DIR/tests/lib.sh"
 . "$QL_SOURCE_DIR/tests/change/change_fixture.bash"
 
@@ -26,44 +27,48 @@ USAGE="
              /stat          (Show Status Display)
 "
 
-# Documents 1-6 carry hand-made Locations and no stored file; 7 has its file
-# in storage. 4 is External, 5 In Use, 6 Checked Out (which is processed).
+# Documents 1-6 carry hand-made Locations below the storage root (their
+# texts in the Windows form of the described examples, which is just text
+# here) and no stored file; 7 has its file in storage. 4 is External (its
+# Location may be anywhere), 5 In Use, 6 Checked Out (which is processed).
+P="$SHORT/noval/storage/"
 build() {
   new_dataset noval <<CSV
 DocNumber,name,type,application,author,status,InUse,Location,File,source
-1,Upper,MEMO,WORD,JSMITH,I,N,F:\\DOCS\\LEGAL\\,a.doc,
-2,Lower,MEMO,WORD,JSMITH,I,N,f:\\docs\\legal\\,b.doc,
-3,Twice,MEMO,WORD,JSMITH,I,N,F:\\DOCS\\F:\\DOCS\\,c.doc,
+1,Upper,MEMO,WORD,JSMITH,I,N,${P}F:\\DOCS\\LEGAL\\,a.doc,
+2,Lower,MEMO,WORD,JSMITH,I,N,${P}f:\\docs\\legal\\,b.doc,
+3,Twice,MEMO,WORD,JSMITH,I,N,${P}F:\\DOCS\\F:\\DOCS\\,c.doc,
 4,External,MEMO,WORD,JSMITH,E,N,F:\\DOCS\\EXT\\,d.doc,
-5,In use,MEMO,WORD,JSMITH,I,Y,F:\\DOCS\\USED\\,e.doc,
-6,Checked out,MEMO,WORD,JSMITH,I,C,F:\\DOCS\\OUT\\,f.doc,
+5,In use,MEMO,WORD,JSMITH,I,Y,${P}F:\\DOCS\\USED\\,e.doc,
+6,Checked out,MEMO,WORD,JSMITH,I,C,${P}F:\\DOCS\\OUT\\,f.doc,
 7,Stored,MEMO,WORD,JSMITH,I,N,,,$(source_file 7)
 CSV
 }
-locations() { columns "$D" DocNumber Location | sed "s|$D/storage/|S/|"; }
+locations() { columns "$D" DocNumber Location | sed "s|$P|S/|"; }
+# The texts of the success log with the storage root shown as S/.
+shown() { sed "s|$P|S/|" "$1"; }
 
 build
 run QLFixLF /data="$D" '/noval=F:\DOCS,G:\DOCS' /log="$T/fix.log" 1-7
 expect_rc "one pair: exit code" 0
 # Nothing is said after the banner, so nothing shows at all.
 expect_out "one pair: no message for the skipped documents" ""
-expect_text "one pair: locations" '1,G:\DOCS\LEGAL\
-2,f:\docs\legal\
-3,G:\DOCS\F:\DOCS\
+expect_text "one pair: locations" '1,S/G:\DOCS\LEGAL\
+2,S/f:\docs\legal\
+3,S/G:\DOCS\F:\DOCS\
 4,F:\DOCS\EXT\
-5,F:\DOCS\USED\
-6,G:\DOCS\OUT\
+5,S/F:\DOCS\USED\
+6,S/G:\DOCS\OUT\
 7,S/MEMO/0/' "$(locations)"
-expect_file "one pair: success log" 'Doc Number: 1
-  Old Profile Loc: F:\DOCS\LEGAL\
-  New Profile Loc: G:\DOCS\LEGAL\
+expect_text "one pair: success log" 'Doc Number: 1
+  Old Profile Loc: S/F:\DOCS\LEGAL\
+  New Profile Loc: S/G:\DOCS\LEGAL\
 Doc Number: 3
-  Old Profile Loc: F:\DOCS\F:\DOCS\
-  New Profile Loc: G:\DOCS\F:\DOCS\
+  Old Profile Loc: S/F:\DOCS\F:\DOCS\
+  New Profile Loc: S/G:\DOCS\F:\DOCS\
 Doc Number: 6
-  Old Profile Loc: F:\DOCS\OUT\
-  New Profile Loc: G:\DOCS\OUT\
-' "$T/fix.log"
+  Old Profile Loc: S/F:\DOCS\OUT\
+  New Profile Loc: S/G:\DOCS\OUT\' "$(shown "$T/fix.log")"
 
 # Pairs in order, the second sees the result of the first; the stored file
 # of document 7 is not moved although its Location changes.
@@ -71,16 +76,33 @@ build
 before=$(stored "$D")
 run QLFixLF /data="$D" '/noval=F:\DOCS\LEGAL,H:\X' '/noval=H:\X,K:\Y' /noval=/MEMO/,/LETTER/ /log="$T/fix.log" 1 7
 expect_rc "pairs in order: exit code" 0
-expect_text "pairs in order: locations" 'K:\Y\
+expect_text "pairs in order: locations" 'S/K:\Y\
 S/LETTER/0/' "$(locations | sed -n '1p;7p' | cut -d, -f2)"
 expect_text "pairs in order: no file moved" "$before" "$(stored "$D")"
-expect_file "pairs in order: success log" "Doc Number: 1
-  Old Profile Loc: F:\\DOCS\\LEGAL\\
-  New Profile Loc: K:\\Y\\
+expect_text "pairs in order: success log" 'Doc Number: 1
+  Old Profile Loc: S/F:\DOCS\LEGAL\
+  New Profile Loc: S/K:\Y\
 Doc Number: 7
-  Old Profile Loc: $D/storage/MEMO/0/
-  New Profile Loc: $D/storage/LETTER/0/
-" "$T/fix.log"
+  Old Profile Loc: S/MEMO/0/
+  New Profile Loc: S/LETTER/0/' "$(shown "$T/fix.log")"
+
+# A Location edited out of the storage, or to a relative one, is refused
+# for that document (the engine would refuse to read its files there); the
+# walk goes on.
+build
+run QLFixLF /data="$D" "/noval=$P,/etc/" /log="$T/fix.log" /err="$T/err.log" 1 2
+expect_rc "out of the storage: exit code" 0
+expect_text "out of the storage: reported" 'Location of document 1 not changed: the new Location /etc/F:\DOCS\LEGAL\ is outside the dataset'"'"'s storage.
+Location of document 2 not changed: the new Location /etc/f:\docs\legal\ is outside the dataset'"'"'s storage.' "$(cat "$T/err.log")"
+run QLFixLF /data="$D" "/noval=$P,spool/" /log="$T/fix.log" /err="$T/err.log" 1
+expect_text "relative: reported" "Location of document 1 not changed: the new Location spool/F:\\DOCS\\LEGAL\\ is outside the dataset's storage." "$(cat "$T/err.log")"
+run QLFixLF /data="$D" "/noval=${SHORT}/noval/storage,${SHORT}/noval/storage/../.." \
+  /log="$T/fix.log" /err="$T/err.log" 3
+expect_text "climbing out: reported" "Location of document 3 not changed: the new Location $SHORT/noval/storage/../../F:\\DOCS\\F:\\DOCS\\ is outside the dataset's storage." "$(cat "$T/err.log")"
+expect_text "out of the storage: nothing written" '1,S/F:\DOCS\LEGAL\
+2,S/f:\docs\legal\
+3,S/F:\DOCS\F:\DOCS\' "$(locations | sed -n '1,3p')"
+expect_text "out of the storage: nothing logged" "" "$(cat "$T/fix.log")"
 
 # Refusals: nothing is changed.
 build
@@ -148,9 +170,9 @@ From Value: f:\\docs
 To Value:
 To Value: F:\\DOCS
 "
-expect_text "asked pair: locations" 'F:\DOCS\LEGAL\
-F:\DOCS\legal\
-F:\DOCS\F:\DOCS\' "$(locations | sed -n '1,3p' | cut -d, -f2)"
+expect_text "asked pair: locations" 'S/F:\DOCS\LEGAL\
+S/F:\DOCS\legal\
+S/F:\DOCS\F:\DOCS\' "$(locations | sed -n '1,3p' | cut -d, -f2)"
 
 # A Location that would not fit its 68 characters is not cut but refused
 # for that document (reported); a longer text in between is fine when the
@@ -159,15 +181,14 @@ build
 x65=$(printf 'X%.0s' $(seq 65))
 run QLFixLF /data="$D" "/noval=F:\DOCS,$x65" "/noval=$x65\LEGAL,L" /log="$T/fix.log" /err="$T/err.log" 1-3
 expect_rc "too long for the field: exit code" 0
-expect_text "too long for the field: locations" 'L\
-f:\docs\legal\
-F:\DOCS\F:\DOCS\' "$(locations | sed -n '1,3p' | cut -d, -f2)"
+expect_text "too long for the field: locations" 'S/L\
+S/f:\docs\legal\
+S/F:\DOCS\F:\DOCS\' "$(locations | sed -n '1,3p' | cut -d, -f2)"
 expect_file "too long for the field: reported" "Location of document 3 not changed: the new Location would be longer than 68 characters.
 " "$T/err.log"
-expect_file "too long for the field: the one written logged" 'Doc Number: 1
-  Old Profile Loc: F:\DOCS\LEGAL\
-  New Profile Loc: L\
-' "$T/fix.log"
+expect_text "too long for the field: the one written logged" 'Doc Number: 1
+  Old Profile Loc: S/F:\DOCS\LEGAL\
+  New Profile Loc: S/L\' "$(shown "$T/fix.log")"
 
 # A typed From or To that cannot be stored is asked again (the echo of the
 # long answer wraps at the window's 80 columns).
@@ -187,7 +208,7 @@ ${x81:70}
 Value longer than 80 characters: ${x81:0:20}...
 To Value: G:\\DOCS
 "
-expect_text "asked pair, unstorable answers: location" 'G:\DOCS\LEGAL\' "$(locations | sed -n 1p | cut -d, -f2)"
+expect_text "asked pair, unstorable answers: location" 'S/G:\DOCS\LEGAL\' "$(locations | sed -n 1p | cut -d, -f2)"
 
 # A failed write is reported to the error log and the walk goes on.
 build
@@ -196,9 +217,8 @@ expect_rc "failed write: exit code" 0
 expect_file "failed write: error log" "ERROR updating profile 1 in dataset.
   Error: (-1, -110) Record changed by another user
 " "$T/err.log"
-expect_file "failed write: only the second logged" 'Doc Number: 3
-  Old Profile Loc: F:\DOCS\F:\DOCS\
-  New Profile Loc: G:\DOCS\F:\DOCS\
-' "$T/fix.log"
+expect_text "failed write: only the second logged" 'Doc Number: 3
+  Old Profile Loc: S/F:\DOCS\F:\DOCS\
+  New Profile Loc: S/G:\DOCS\F:\DOCS\' "$(shown "$T/fix.log")"
 
 finish

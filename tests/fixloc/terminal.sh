@@ -15,11 +15,14 @@ BANNER="
                         Quillon QLFixLF  Version 4.0-20
                  Quillon batch utilities for document datasets"
 
+# Hand-made Locations below the storage root (texts in the Windows form).
+P="$SHORT/pairs/storage/"
 new_dataset pairs <<CSV
 DocNumber,name,type,application,author,Location,File,source
-1,First,MEMO,WORD,JSMITH,F:\\DOCS\\LEGAL\\,a.doc,
-2,Second,MEMO,WORD,JSMITH,F:\\OTHER\\,b.doc,
+1,First,MEMO,WORD,JSMITH,${P}F:\\DOCS\\LEGAL\\,a.doc,
+2,Second,MEMO,WORD,JSMITH,${P}F:\\OTHER\\,b.doc,
 CSV
+locations() { columns "$D" DocNumber Location | sed "s|$P|S/|"; }
 
 # The prompted pair: "From Value: " on an emptied screen under the banner,
 # an empty line asks again, "F:\DOCX" Backspace "S" gives "F:\DOCS".
@@ -43,12 +46,11 @@ To Value: G:\\DOCS" "$(screen | sed -n 1,8p)"
 expect_box "pair: exit box drawn" qlfixlf
 keys Enter
 finished "pair" 0
-expect_text "pair: Locations" '1,G:\DOCS\LEGAL\
-2,F:\OTHER\' "$(columns "$D" DocNumber Location)"
-expect_file "pair: success log" 'Doc Number: 1
-  Old Profile Loc: F:\DOCS\LEGAL\
-  New Profile Loc: G:\DOCS\LEGAL\
-' "$T/pair.log"
+expect_text "pair: Locations" '1,S/G:\DOCS\LEGAL\
+2,S/F:\OTHER\' "$(locations)"
+expect_text "pair: success log" 'Doc Number: 1
+  Old Profile Loc: S/F:\DOCS\LEGAL\
+  New Profile Loc: S/G:\DOCS\LEGAL\' "$(sed "s|$P|S/|" "$T/pair.log")"
 
 # An interrupt at the prompted pair: exit code 3 before any log is made
 # (the pair is asked while the switches are read, before the start-up).
@@ -58,8 +60,8 @@ keys 'H:'
 keys C-c
 finished "interrupt at the pair" 3
 [ ! -e "$T/never.log" ] && ok "interrupt at the pair: no log" || fail "interrupt at the pair: no log" "$(ls -l "$T/never.log")"
-expect_text "interrupt at the pair: nothing changed" '1,G:\DOCS\LEGAL\
-2,F:\OTHER\' "$(columns "$D" DocNumber Location)"
+expect_text "interrupt at the pair: nothing changed" '1,S/G:\DOCS\LEGAL\
+2,S/F:\OTHER\' "$(locations)"
 
 # A rebuild under new path rules with /stat. The list comes from a named
 # pipe, so the walk waits after document 1 with its status line showing.

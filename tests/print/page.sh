@@ -66,14 +66,14 @@ CSV
 name="Quarterly report on the progress of the western region sales office"
 load ds profiles <<CSV
 DocNumber,creator,type,author,security,application,name,datecreated,daterevised,revisor,environment,status,InUse,Custom01,Custom02,custom03,custom04,custom05,custom06,custom16,Location,File,VersionNumber,ArcDate,ArcDir,homeDS,HomeDocNumber
-12,ASMITH,MEMO,JDOE,PUBLIC,WORD,$name,01/05/94,01/15/94,JDOE,WIN,I,N,ABC,XYZ,Q1,K,42,02/03/94,LAST,docs,report.txt,3,03/01/94,ARCH1,HOME,7
+12,ASMITH,MEMO,JDOE,PUBLIC,WORD,$name,01/05/94,01/15/94,JDOE,WIN,I,N,ABC,XYZ,Q1,K,42,02/03/94,LAST,$T/ds/storage/docs/,report.txt,3,03/01/94,ARCH1,HOME,7
 CSV
 load ds comments <<'CSV'
 DocNumber,text
 12,"First line
 second line of a comment that runs on well past the sixty-five characters of the page"
 CSV
-mkdir docs && head -c 1234 /dev/zero >docs/report.txt
+mkdir ds/storage/docs && head -c 1234 /dev/zero >ds/storage/docs/report.txt
 
 page_top() {  # the rows both pages share: 1 (without version), 2 and 3
   title_row DS
@@ -89,7 +89,7 @@ page_rest() {  # rows 5 to 23
   row '%-22s%-20s%-18s%s' "Date Created" 01/05/94 "Date Revised" 01/15/94
   row '%-22s%-10s%-10s%-18s%-10s%s' "Creator" ASMITH "Ann Smith" "Revised By" JDOE "John Doe"
   row '%-22s%-20s%-18s%s' "In Use" N "Status" Internal
-  row '%-22s%s' "Location" docs
+  row '%-22s%s' "Location" "$T/ds/storage/docs/"
   row '%-22s%-20s%-18s%s' "File" report.txt "File Size" 1234
   row '%-9s%s' "Comment" "First line second line of a comment that runs on well past the si"
   row '%-22s%-20s%-18s%s' "Retention Due" "Archive 02/15/94" "Text Index" "N/A"
@@ -148,7 +148,7 @@ expect_grep "page: accented name" "Document Name         Résumé — €uro pla
 expect_grep "page: accented description" "Author                RDOE      Renée Dœ  Document Type     MEMO      Memorand" accents.txt
 
 # A missing document file shows string 3707 as its size.
-rm docs/report.txt
+rm ds/storage/docs/report.txt
 run QLPrnPro 12 /user=jdoe /data=ds /o=nofile.txt
 expect_grep "page: no file, no size" "$(row '%-22s%-20s%-18s%s' "File" report.txt "File Size" "N/A")" nofile.txt
 finish

@@ -1,7 +1,5 @@
-# Helpers of the print cases (sourced after tests/lib.sh).
+# Helpers of the print cases (sourced after tests/lib.sh, which has load).
 # Datasets are built with QLAdmin from the CSV given on standard input.
-
-ADMIN="$QL_BIN_DIR/QLAdmin"
 
 # new_dataset DIR [NAME=VALUE...]: a fresh dataset, control fields set.
 new_dataset() {
@@ -10,11 +8,6 @@ new_dataset() {
   if [ $# -gt 0 ]; then
     "$ADMIN" set "$dir" "$@" >"$T/admin.out" 2>&1 || { cat "$T/admin.out" >&2; exit 1; }
   fi
-}
-
-# load DIR TABLE: the CSV on standard input into TABLE.
-load() {
-  "$ADMIN" load "$1" "$2" - >"$T/admin.out" 2>&1 || { echo "load $2:" >&2; cat "$T/admin.out" >&2; exit 1; }
 }
 
 # load_screen DIR CODE FIELD LABEL VALUE DESCRIPTION ...: screen CODE with

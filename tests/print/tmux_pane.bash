@@ -79,14 +79,6 @@ expect_box() {
 +--------------------------------+" "$(screen | grep -F -A5 -- "+- $2 " | cut -c24-57)"
 }
 
-# expect_text NAME EXPECTED ACTUAL_TEXT: two texts are equal.
-expect_text() {
-  if [ "$2" = "$3" ]; then ok "$1"; else fail "$1" "expected:
-$2
-actual:
-$3"; fi
-}
-
 # Lines of a document list given while the program runs: a named pipe the
 # program reads its list from, so that the walk waits (in its read) until
 # the script has done what it must between two documents.

@@ -135,6 +135,10 @@ int EngInsert(int table, const void* record);
 // after the deleted one, EngGetPrev the one before; a second EngDelete fails
 // with -1/-102. Deleting a profile also deletes its comment, version records,
 // text-index entry and stored files in the same step; its activity stays.
+// The files are removed once the delete is committed, and never a file that
+// another document's profile or version record names: such a file stays and
+// the delete returns 100 (the profile is deleted all the same) with the
+// engine text (-22) naming the file and the document.
 int EngDelete(int table);
 // Rewrites the record whose primary key is that of asRead with changed,
 // only when the stored record still equals asRead byte for byte, else

@@ -76,7 +76,16 @@ void EngFaultReset();
 // 0, or -1 with a detail.
 int EngRebuildTextIndex(long* indexed);
 // Checks the document files of the open dataset: every non-External profile's current file
-// and older version files must exist; every text-index entry must have a profile; temporary
-// copy files left in the storage root by a crash are strays. report(ctx, text) once per problem
-// (native text). Returns the number of problems, or -1 with a detail.
+// and older version files must exist inside the storage root; every text-index entry must have
+// a profile. report(ctx, text) once per problem (native text). Returns the number of problems,
+// or -1 with a detail.
 int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx);
+
+// The stray files below the storage root: files (and symbolic links) that no profile or
+// version record names, as committed: copies of undone work, old files whose removal a crash
+// cut short, temporary copy files of an interrupted run, anything put there by hand. They harm
+// no document. report(ctx, path, why) once per file: path as it is on disk (what
+// EngCallOam's delete takes), why a short text ("no profile or version names it").
+// Returns their number, or -1 with a detail (nothing is listed that is not known to be a
+// stray: a failed look-up stops the walk).
+int EngListStrayFiles(void (*report)(void* ctx, const char* path, const char* why), void* ctx);

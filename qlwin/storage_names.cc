@@ -1,0 +1,92 @@
+#include "qlwin/storage_names.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "qlwin/layout/profile.h"
+#include "qlwin/qlwin.h"
+#include "qlwin/storage_session.h"
+#include "qlwin/store.h"
+
+namespace {
+
+namespace pr = layout::profile;
+
+// True when location names the directory dir.
+bool IsDirectory(const std::string& location, const DirIdentity& dir) {
+  std::string native = location.empty() ? std::string(".") : location;
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return DirIdentity{st.st_dev, st.st_ino} == dir;
+}
+
+// Runs the prepared look-up st (bound with the name) and calls fn(row) per row;
+// fn returns true to stop. 0 when the rows ran out, 1 when fn stopped, -1 on error.
+template <class Fn>
+int EachRow(sqlite3_stmt* st, Fn fn) {
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    if (fn(st)) {
+      sqlite3_reset(st);
+      return 1;
+    }
+  }
+  sqlite3_reset(st);
+  return rc == SQLITE_DONE ? 0 : -1;
+}
+
+}  // namespace
+
+int DirIdentityOfFd(int fd, DirIdentity* out) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return errno;
+  *out = DirIdentity{st.st_dev, st.st_ino};
+  return 0;
+}
+
+int StorageWhoNames(const DirIdentity& dir, const std::string& name, uint32_t except_doc,
+                    uint32_t* who) {
+  if (name.empty()) return 0;
+  uint32_t found = 0;
+  sqlite3_stmt* st = StorageStatement("SELECT rec FROM profiles WHERE kf = ?1");
+  if (!st) return -1;
+  sqlite3_bind_blob(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  int rc = EachRow(st, [&](sqlite3_stmt* row) {
+    if (sqlite3_column_bytes(row, 0) != pr::kSize) return false;
+    const void* rec = sqlite3_column_blob(row, 0);
+    uint32_t doc = layout::GetU32(rec, pr::kDocNumber);
+    if (doc == except_doc && except_doc != 0) return false;
+    if (!IsDirectory(layout::TextString(rec, pr::kLocation), dir)) return false;
+    found = doc;
+    return true;
+  });
+  if (rc < 0) return -1;
+
+  if (rc == 0) {
+    st = StorageStatement("SELECT id FROM versions WHERE kf = ?1");
+    if (!st) return -1;
+    sqlite3_bind_blob(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    bool failed = false;
+    rc = EachRow(st, [&](sqlite3_stmt* row) {
+      uint32_t doc = static_cast<uint32_t>(sqlite3_column_int64(row, 0) >> 16);
+      if (doc == except_doc && except_doc != 0) return false;
+      unsigned char key[pr::kSize] = {};
+      unsigned char rec[pr::kSize];
+      layout::PutU32(key, pr::kDocNumber, doc);
+      if (StoreGet(kTabProfile, 1, key, rec) != 0) {
+        // A version of a document that is gone names no place; any other
+        // failure leaves the answer open.
+        failed = EngGetLastError() != kEngNotFound;
+        return failed;
+      }
+      if (!IsDirectory(layout::TextString(rec, pr::kLocation), dir)) return false;
+      found = doc;
+      return true;
+    });
+    if (rc < 0 || failed) return -1;
+  }
+  if (rc == 1 && who) *who = found;
+  return rc == 1 ? 1 : 0;
+}
