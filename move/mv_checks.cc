@@ -46,7 +46,7 @@ int CheckMovedCodes(const ProfileRecord& profile, Stream* err) {
     const char* code = ProfileText(profile, f.field);
     // The checks are asked without a stream: the move writes its own line.
     if (f.check(code, nullptr) == kCheckValid) continue;
-    LogMsg(err, "%s of document %ld (%s) not a valid %s.", f.what, doc, NativeCopy(code), f.kind);
+    LogMsg(err, "%s of document %ld (%s) not a valid %s.", f.what, doc, NativeCopy(code).c_str(), f.kind);
     ++failed;
   }
   const unsigned char* control = ReadControl();

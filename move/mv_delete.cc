@@ -66,6 +66,12 @@ int DelDoc(DocNumber number, Stream* err, uint64_t fingerprint, DocNumber copy) 
       layout::GetU8(profile.bytes, lp::kStatus) == static_cast<uint8_t>(ProfileLetter(kStrInternal)))
     UpdIndex(profile, kUpdIndexRemove, err);
   int rc = EngDelete(kTabProfile);
+  if (rc == kEngWarning) {
+    // Deleted; a file that another document names stays, and the engine
+    // says which.
+    ReportEngError(kEngError, err);
+    rc = kEngOk;
+  }
   if (rc != kEngOk) {
     LogMsg(err, "Error while trying to delete document %lu.", Num(number));
     ReportEngError(rc, err);
@@ -75,6 +81,13 @@ int DelDoc(DocNumber number, Stream* err, uint64_t fingerprint, DocNumber copy) 
 }
 
 void QueueSourceDelete(DocNumber source, DocNumber copy, uint64_t fingerprint) {
+  if (g_mv.dry) {
+    // Nothing was copied and nothing is deleted: the line the move would log.
+    LogMsg(g_program.success, "Old document number: %8lu     New document number: %8lu",
+           Num(source), Num(copy));
+    ++g_mvRun.moved;
+    return;
+  }
   if (g_mvRun.pending.empty()) g_mvRun.pendingSinceMs = NowMs();
   g_mvRun.pending.push_back({source, copy, fingerprint});
 }

@@ -78,6 +78,7 @@ bool FindEarlierCopy(DocNumber number, uint64_t fingerprint, DocNumber* copy) {
 // Deletes the copy being made from the destination again (its move
 // failed). Leaves the destination closed.
 void DropCopy(DocNumber copy) {
+  if (g_mv.dry) return;
   UseDataset(OpenSide::kDest);
   DelDoc(copy, nullptr);
   CloseOpenDataset();
@@ -109,7 +110,7 @@ Outcome CopyToDestination(const ProfileRecord& source, const char* comment, uint
   if (StoreCopy(source, copy, err) != kDone) return Outcome::kFailedAfterStoreCopy;
   const DocNumber doc = ProfileDocNumber(copy);
   *copyNumber = doc;
-  g_mvRun.copyInProgress = doc;
+  if (!g_mv.dry) g_mvRun.copyInProgress = doc;
   const bool versions = layout::GetU16(source.bytes, lp::kVersionNumber) > 1;
   if (WriteComment(doc, comment, err) != kDone ||
       RecordMove(copy, number, fingerprint, !versions, err) != kDone) {

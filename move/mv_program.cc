@@ -83,7 +83,7 @@ void MvInit() {
     char today[64];
     FormatDate(TodayDate(), "MMM DD, YYYY", today, sizeof today);
     LogMsg(g_program.success, "\nDate: %s  Source: %s  Destination: %s\n", today,
-           NativeCopy(g_program.data), run.destGiven);
+           NativeCopy(g_program.data).c_str(), run.destGiven);
   }
   if (s.upn) {
     layout::GetText(ReadControl(), layout::control::kDatasetCode, run.sourceCode,

@@ -36,7 +36,19 @@ void InternalDocPath(char* out, std::size_t size, const ProfileRecord& p) {
 
 int StoreCopy(const ProfileRecord& source, ProfileRecord& copy, Stream* err) {
   const DocNumber sourceNumber = ProfileDocNumber(source);
-  if (!g_mv.noRenum) {
+  if (!g_mv.noRenum && g_mv.dry) {
+    // The number the destination would draw (the run draws none).
+    uint32_t next = 0;
+    int rc = EngPeekDocNumber(&next);
+    if (rc != kEngOk) {
+      LogMsg(err, "Error getting new document number.");
+      ReportEngError(rc, err);
+      return kFailed;
+    }
+    if (next <= g_mvRun.predicted) next = g_mvRun.predicted + 1;
+    g_mvRun.predicted = next;
+    SetProfileDocNumber(copy, next);
+  } else if (!g_mv.noRenum) {
     int rc = EngNewDocNumber(copy.bytes + lp::kDocNumber.offset);
     if (rc != kEngOk) {
       LogMsg(err, "Error getting new document number.");
@@ -58,9 +70,19 @@ int StoreCopy(const ProfileRecord& source, ProfileRecord& copy, Stream* err) {
       return kFailed;
     }
     if (OamFileInfo(doc, version, location, file, nullptr, err) == kDone) {
-      LogMsg(err, "Error: File (%s%s) already exists.", NativeCopy(location), NativeCopy(file));
-      LogMsg(err, "     Document %lu not moved!", Num(sourceNumber));
-      return kFailed;
+      // Only a file with exactly the source's bytes may be there: a copy a
+      // move cut short left behind, which the copy takes. Any other file
+      // refuses the document. (A dry run, which copies nothing, cannot tell
+      // the two apart and reports the refusal.)
+      int rc = g_mv.dry ? kOamCopyTaken : OamCopy(doc, version, ProfileText(source, lp::kLocation),
+                       ProfileText(source, lp::kFile), location, file, kOamCopyStorage, err);
+      if (rc != kDone) {
+        if (rc == kOamCopyTaken)
+          LogMsg(err, "Error: File (%s%s) already exists.", NativeCopy(location).c_str(),
+                 NativeCopy(file).c_str());
+        LogMsg(err, "     Document %lu not moved!", Num(sourceNumber));
+        return kFailed;
+      }
     }
   }
   char sourcePath[kPathSize * 2];
@@ -69,9 +91,11 @@ int StoreCopy(const ProfileRecord& source, ProfileRecord& copy, Stream* err) {
     char nativeSource[kPathSize * 4];
     JoinDocPath(nativeSource, sizeof nativeSource, ProfileText(source, lp::kLocation),
                 ProfileText(source, lp::kFile));
-    StatusMsg(2, "Source: %s\nDest: %s%s", nativeSource, NativeCopy(location), NativeCopy(file));
+    StatusMsg(2, "Source: %s\nDest: %s%s", nativeSource, NativeCopy(location).c_str(),
+              NativeCopy(file).c_str());
     StatusMsg(2, "Source doc: %lu  Dest Doc: %lu", Num(sourceNumber), Num(doc));
   }
+  if (g_mv.dry) return kDone;
   if (InsPro(copy, sourcePath, nullptr, kInsProMoveFlags, err) != kDone) {
     LogMsg(err, "     Document %lu not moved!", Num(sourceNumber));
     return kFailed;
@@ -80,6 +104,7 @@ int StoreCopy(const ProfileRecord& source, ProfileRecord& copy, Stream* err) {
 }
 
 int WriteComment(DocNumber doc, const char* comment, Stream* err) {
+  if (g_mv.dry) return kDone;
   char lock[1];
   if (GetProfileComment(doc, 1, lock, sizeof lock, err) != kDone) {
     LogMsg(err, "Error marking comment for profile %lu in use.", Num(doc));
@@ -96,6 +121,7 @@ int WriteComment(DocNumber doc, const char* comment, Stream* err) {
 
 int RecordMove(const ProfileRecord& copy, DocNumber sourceNumber, uint64_t fingerprint,
                bool complete, Stream* err) {
+  if (g_mv.dry) return kDone;
   MoveRecord rec;
   rec.doc = ProfileDocNumber(copy);
   std::memcpy(rec.source, g_mvRun.sourceId, sizeof rec.source);
@@ -136,10 +162,11 @@ int CopyVersion(const ProfileRecord& source, const ProfileRecord& copy, const Ve
     file = ProfileText(older, lp::kFile);
     if (OamFileInfo(doc, static_cast<uint16_t>(v), location, file, nullptr, err) == kDone) {
       LogMsg(err, "Error: file (%s%s) already exists in destination location.",
-             NativeCopy(location), NativeCopy(file));
+             NativeCopy(location).c_str(), NativeCopy(file).c_str());
       return kFailed;
     }
   }
+  if (g_mv.dry) return kDone;
   VersionRecord moved = rec;
   layout::PutU32(moved.bytes, layout::version::kDocNumber, doc);
   // An External document's versions keep the names they had.

@@ -9,7 +9,8 @@
 // The destination is open. Unless /NoRenum draws a new number for `copy`,
 // builds its path (an External document keeps its Location and File),
 // refuses a file already at the new place ("Error: File (%s%s) already
-// exists." and "     Document %lu not moved!"), and stores the profile with
+// exists." and "     Document %lu not moved!") unless it holds exactly the
+// source's bytes (a copy left by a move cut short), and stores the profile with
 // the document file copied from the source's place (InsPro, flags 0x59).
 // Every failure is reported to err. 0, or 200 when nothing was stored.
 int StoreCopy(const ProfileRecord& source, ProfileRecord& copy, Stream* err);

@@ -194,6 +194,26 @@ int EngFindMoveRecord(const char* source, uint32_t sourceDoc, MoveRecord* out) {
   return rc;
 }
 
+int EngPeekDocNumber(void* target) {
+  ApiCall call;
+  int frc;
+  if (FaultCheck("EngPeekDocNumber", &frc)) return frc;
+  if (RequireOpen() != 0) return -1;
+  if (target == nullptr) return StoreFail(kEngInvalidParam);
+  // The same number EngNewDocNumber draws (qlwin/counters.cc), read only.
+  sqlite3_stmt* s = Stmt("SELECT max(value, (SELECT coalesce(max(id), 0) FROM profiles)) + 1 "
+                         "FROM counters WHERE name = 'docnumber'");
+  if (s == nullptr) return StoreSqlFail(SQLITE_ERROR, "counter");
+  int r = sqlite3_step(s);
+  int64_t n = r == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+  sqlite3_reset(s);
+  if (r != SQLITE_ROW && r != SQLITE_DONE) return StoreSqlFail(r, "counter");
+  if (n <= 0 || n > 0xFFFFFFFFLL)
+    return StoreFail(kEngOwnText, "The dataset has no document number left to draw.");
+  layout::PutU32(target, layout::Field{0, 4}, static_cast<uint32_t>(n));
+  return 0;
+}
+
 int EngSyncCommit() {
   {
     ApiCall call;

@@ -133,6 +133,26 @@ TEST_F(MovesTest, AMoveRecordIsCommittedWithItsGroupOrNotAtAll) {
   EXPECT_EQ(EngPendingWrites(), 0);
 }
 
+TEST_F(MovesTest, APeekAtTheNextNumberDrawsNothing) {
+  ASSERT_EQ(EngInsert(kTabProfile, Profile(41).data()), 0);
+  uint32_t peeked = 0, drawn = 0;
+  ASSERT_EQ(EngPeekDocNumber(&peeked), 0);
+  EXPECT_EQ(peeked, 42u);
+  ASSERT_EQ(EngPeekDocNumber(&peeked), 0);
+  EXPECT_EQ(peeked, 42u);
+  ASSERT_EQ(EngNewDocNumber(&drawn), 0);
+  EXPECT_EQ(drawn, 42u);
+  // A deleted number is never drawn again, and the peek knows it.
+  Rec p = Profile(50);
+  ASSERT_EQ(EngInsert(kTabProfile, p.data()), 0);
+  ASSERT_EQ(EngGetEqual(kTabProfile, 1, p.data()), 0);
+  ASSERT_EQ(EngDelete(kTabProfile), 0);
+  ASSERT_EQ(EngPeekDocNumber(&peeked), 0);
+  ASSERT_EQ(EngNewDocNumber(&drawn), 0);
+  EXPECT_EQ(peeked, drawn);
+  EXPECT_EQ(drawn, 51u);
+}
+
 TEST_F(MovesTest, AFailedSyncCommitsNothing) {
   ASSERT_EQ(EngInsert(kTabProfile, Profile(400).data()), 0);
   ASSERT_EQ(EngCommit(), 0);

@@ -7,14 +7,20 @@
 #include <vector>
 
 #include "qlwin/engine.h"
+#include "qlwin/storage_root.h"
+#include "qlwin/store.h"
 #include "qlwin/qlwin_move.h"
 
 namespace {
 
 constexpr size_t kMaxParked = 2;  // a move keeps its source and its destination
 
-std::vector<Engine*> g_parked;  // oldest first
-bool g_keep = false;            // EngKeepClosedConnections
+struct Parked {
+  Engine* e;
+  StorageRoot root;  // its storage root as it was at the close (maybe not open)
+};
+std::vector<Parked> g_parked;  // oldest first
+bool g_keep = false;           // EngKeepClosedConnections
 
 bool FileIdentity(const std::string& path, uint64_t* dev, uint64_t* ino) {
   struct stat st;
@@ -57,10 +63,12 @@ bool ParkConnection(Engine* e) {
     return false;
   for (TableState& t : e->tables)
     if (t.cursor.live != nullptr) return false;
+  Parked p{e, StorageRoot()};
+  p.root.Open(StoreStorageRoot());  // e is still the open dataset here
   ForgetDatasetState(e);
-  g_parked.push_back(e);
+  g_parked.push_back(std::move(p));
   if (g_parked.size() > kMaxParked) {
-    CloseConnection(g_parked.front());
+    CloseConnection(g_parked.front().e);
     g_parked.erase(g_parked.begin());
   }
   return true;
@@ -68,7 +76,7 @@ bool ParkConnection(Engine* e) {
 
 Engine* TakeParkedConnection(const std::string& dir, const std::string& dbpath) {
   for (size_t i = 0; i < g_parked.size(); ++i) {
-    Engine* e = g_parked[i];
+    Engine* e = g_parked[i].e;
     if (e->dir != dir) continue;
     g_parked.erase(g_parked.begin() + static_cast<long>(i));
     uint64_t dev = 0, ino = 0;
@@ -89,8 +97,18 @@ void CloseConnection(Engine* e) {
 }
 
 void CloseParkedConnections() {
-  for (Engine* e : g_parked) CloseConnection(e);
+  for (Parked& p : g_parked) CloseConnection(p.e);
   g_parked.clear();
+}
+
+int OpenParkedStoredFile(const std::string& path, int* fd) {
+  int rc = kStorageOutsideRoot;
+  for (const Parked& p : g_parked) {
+    if (!p.root.is_open()) continue;
+    rc = p.root.OpenStoredFile(path, fd);
+    if (rc != kStorageOutsideRoot) return rc;
+  }
+  return rc;
 }
 
 int ParkedConnectionCount() { return static_cast<int>(g_parked.size()); }

@@ -37,6 +37,13 @@ void NoteConnectionFile(Engine* e, const std::string& dbpath);
 // Closes e's SQLite connection for good and frees e.
 void CloseConnection(Engine* e);
 
+// A stored file of a parked dataset opened for reading, as
+// StorageRoot::OpenStoredFile does for the open one: inside that dataset's
+// storage root, no symbolic link followed out of it. For copies between
+// storages (a move reads the source's files while the destination is
+// open). kStorageOutsideRoot when no parked dataset's storage holds it.
+int OpenParkedStoredFile(const std::string& path, int* fd);
+
 // Closes every parked connection (the program's end, and before a fork:
 // no SQLite connection may cross it).
 void CloseParkedConnections();

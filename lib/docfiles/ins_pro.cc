@@ -156,21 +156,22 @@ int InsPro(ProfileRecord& profile, const char* source, const char* comment, unsi
       return kFailed;
     }
     if (hasSource) {
-      // A file already in the destination belongs to someone else (or is a
-      // leftover): copying over it and deleting the copy after a failed
-      // insert would destroy it, so the document is not added.
-      if (OamFileInfo(doc, version, location, file, nullptr, err) == kDone) {
+      // The copy never replaces a file (it could be another document's): an
+      // identical one at the destination is taken as the copy (an
+      // interrupted run's, which a rerun thus finishes), another one refuses
+      // the document.
+      PathDir(sourceDir, sizeof sourceDir, source);
+      PathName(sourceName, sizeof sourceName, source);
+      int op = (flags & kInsProSourceInStorage) ? kOamCopyStorage : kOamCopyIn;
+      int rc = OamCopy(doc, version, sourceDir, sourceName, location, file, op, err);
+      if (rc == kOamCopyTaken) {
         LogMsg(err, "Error: File (%s%s) already exists in new location.",
                NativeCopy(location).c_str(), NativeCopy(file).c_str());
         LogMsg(err, "Error trying to insert document %lu into the dataset.",
                static_cast<unsigned long>(doc));
         return kFailed;
       }
-      PathDir(sourceDir, sizeof sourceDir, source);
-      PathName(sourceName, sizeof sourceName, source);
-      int op = (flags & kInsProSourceInStorage) ? kOamCopyStorage : kOamCopyIn;
-      if (OamCopy(doc, version, sourceDir, sourceName, location, file, op, err) != kDone)
-        return kFailed;
+      if (rc != kDone) return kFailed;
       copied = true;
     }
   }

@@ -293,6 +293,23 @@ TEST_F(InsProTest, ExistingFileInStorageIsNeverOverwritten) {
   EXPECT_NE(Messages().find("already exists"), std::string::npos) << Messages();
 }
 
+TEST_F(InsProTest, AnIdenticalFileAtTheDestinationIsTakenAsTheCopy) {
+  // What a run killed after its copy but before its commit leaves: the
+  // file, named by nothing, where the same document goes again.
+  std::string src = SourceFile("again.txt", "the same bytes");
+  ProfileRecord p = Blank("MEMO", "WORD");
+  layout::PutU32(p.bytes, lp::kDocNumber, 40);
+  ASSERT_EQ(EngBuildDocPath(p.bytes), 0);
+  const std::string dir = ProfileText(p, lp::kLocation);
+  const std::string path = dir + ProfileText(p, lp::kFile);
+  ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+  std::ofstream(path) << "the same bytes";
+  EXPECT_EQ(InsPro(p, src.c_str(), nullptr, kInsProKeepPath, err_), kDone) << Messages();
+  EXPECT_EQ(Messages(), "");
+  EXPECT_EQ(Slurp(path), "the same bytes");
+  EXPECT_EQ(StorageFiles().size(), 1u);
+}
+
 // One row per engine call of InsPro that can fail (flags 0x02 | 0x20, a
 // source file and a comment): the fault, the result, whether the profile
 // and its stored file must exist afterwards, and a message.

@@ -57,6 +57,11 @@ int EngPutMoveRecord(const MoveRecord* rec);
 // 0, or -1/-101 when there is none.
 int EngFindMoveRecord(const char* source, uint32_t sourceDoc, MoveRecord* out);
 
+// The number EngNewDocNumber would draw now, into the 4 bytes at target,
+// drawing nothing (a dry run shows the numbers a move would give). 0, or -1
+// with a detail.
+int EngPeekDocNumber(void* target);
+
 // Commits the open write group (as EngCommit) and makes everything the
 // open dataset has committed durable: synced to disk with the stored files
 // written so far, so that a power loss keeps it. 0, or -1 with a detail
