@@ -4,10 +4,11 @@
 # against the same work done by hand in the same run on a copy of the same
 # two datasets: cp of the stored files into the destination's storage,
 # sqlite3 copying the rows between the two databases (ATTACH, INSERT ...
-# SELECT, DELETE in one transaction) and rm of the source's files. Prints the
-# times, the ratio and the peak memory of each; QLMove is also run over N/10
-# documents to show that its memory does not grow with the number of
-# documents.
+# SELECT, DELETE in one transaction) and rm of the source's files (also
+# shown without the rm: removing files costs much on a file system mounted
+# with online discard). Prints the times, the ratios and the peak memory of
+# each; QLMove is also run over N/10 documents to show that its memory does
+# not grow with the number of documents.
 #   bash bench/move_bench.sh [BUILD_DIR] [N]
 set -eu
 BUILD=${1:-build}
@@ -29,7 +30,7 @@ make_pair() {
   done
   # One 10 KB file per document and version (distinct contents).
   awk -v n="$count" -v dir="$dir/files" 'BEGIN {
-    pad = sprintf("%10240s", ""); gsub(/ /, "x", pad)
+    pad = "x"; while (length(pad) < 10240) pad = pad pad
     for (i = 1; i <= n; i++) {
       printf "%s", substr(i " " pad, 1, 10240) > (dir "/" i ".txt"); close(dir "/" i ".txt")
       if (i % 10 == 0) for (v = 1; v <= 2; v++) {
@@ -60,31 +61,35 @@ measure() { /usr/bin/time -f '%e %M' -o "$W/time" "$@" </dev/null >/dev/null 2>&
 count() { sqlite3 "$1/dataset.db" "SELECT count(*) FROM profiles;"; }
 
 make_pair "$W/a" "$N"
-cp -a "$W/a/src" "$W/b-src"
-cp -a "$W/a/dst" "$W/b-dst"
+for b in b c; do
+  cp -a "$W/a/src" "$W/$b-src"
+  cp -a "$W/a/dst" "$W/$b-dst"
+done
 sync
 
 read -r mv_s mv_kb < <(measure "$BIN/QLMove" 1- "/data=$W/a/src" "/dest=$W/a/dst" "/log=$W/move.log")
 [ "$(count "$W/a/dst")" = "$N" ] && [ "$(count "$W/a/src")" = 0 ] ||
   { echo "QLMove moved $(count "$W/a/dst") of $N documents" >&2; exit 1; }
 
-# The same work by hand: the files, the rows, the source's files removed.
+# The same work by hand on pair $1: the files, the rows, and (with $2 = rm)
+# the source's files removed.
 by_hand() {
-  cp -r "$W/b-src/storage/." "$W/b-dst/storage/"
-  sqlite3 "$W/b-dst/dataset.db" "
-    ATTACH '$W/b-src/dataset.db' AS src;
+  cp -r "$W/$1-src/storage/." "$W/$1-dst/storage/"
+  sqlite3 "$W/$1-dst/dataset.db" "
+    ATTACH '$W/$1-src/dataset.db' AS src;
     BEGIN;
     INSERT INTO main.profiles SELECT * FROM src.profiles;
     INSERT INTO main.versions SELECT * FROM src.versions;
     INSERT INTO main.comments SELECT * FROM src.comments;
     DELETE FROM src.profiles; DELETE FROM src.versions; DELETE FROM src.comments;
     COMMIT;"
-  rm -rf "$W/b-src/storage/MEMO"
+  if [ "$2" = rm ]; then rm -rf "$W/$1-src/storage/MEMO"; fi
 }
 export -f by_hand
 export W
-read -r hand_s hand_kb < <(measure bash -c by_hand)
+read -r hand_s hand_kb < <(measure bash -c 'by_hand b rm')
 [ "$(count "$W/b-dst")" = "$N" ] || { echo "by hand: $(count "$W/b-dst") rows" >&2; exit 1; }
+read -r keep_s keep_kb < <(measure bash -c 'by_hand c keep')
 
 SMALL=$((N / 10))
 make_pair "$W/c" "$SMALL"
@@ -96,4 +101,6 @@ echo "documents:                       $N (every tenth with three versions, 10 K
 echo "QLMove 1-:                       ${mv_s} s, peak ${mv_kb} KB"
 echo "cp + sqlite3 + rm by hand:       ${hand_s} s, peak ${hand_kb} KB"
 echo "ratio QLMove/by hand:            $(ratio "$mv_s" "$hand_s")"
+echo "cp + sqlite3, no rm:             ${keep_s} s, peak ${keep_kb} KB"
+echo "ratio QLMove/by hand without rm: $(ratio "$mv_s" "$keep_s")"
 echo "QLMove over $SMALL documents:    ${small_s} s, peak ${small_kb} KB"

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "lib/console/console.h"
 #include "lib/docfiles/upd_index.h"
@@ -34,6 +35,7 @@ namespace {
 
 constexpr std::size_t kQueueMax = 1000;
 constexpr int64_t kQueueMs = 1000;
+constexpr std::size_t kDeleteChunk = 20;  // source deletions per commit
 
 unsigned long Num(DocNumber d) { return static_cast<unsigned long>(d); }
 
@@ -104,34 +106,12 @@ namespace {
 void UndoCopy(const PendingDelete& p, int how) {
   LogMsg(g_program.err, "     Document %lu not moved!", Num(p.source));
   if (UseDataset(OpenSide::kDest, how) == kDone) DelDoc(p.copy, nullptr);
-  CloseOpenDataset(how);
   ++g_mvRun.failed;
 }
 
-// The source deletion of p (after the destination's synced commit when
-// durable), or the copy taken out again.
-void FinishMove(PendingDelete& p, bool durable, int how) {
-  MvRun& run = g_mvRun;
-  if (durable && UseDataset(OpenSide::kSource, how) == kDone) {
-    ProfileRecord scratch;
-    if (p.deleted && ReadProfile(p.source, scratch.bytes, nullptr) != kDone) {
-      // Deleted by the try that the end of the run cut short: that deletion
-      // stands, or waits in the group the engine commits last.
-      CloseOpenDataset(how);
-      ++run.moved;
-      return;
-    }
-    if (DelDoc(p.source, g_program.err, p.fingerprint, p.copy) == kDone) {
-      p.deleted = true;
-      LogMsg(g_program.success, "Old document number: %8lu     New document number: %8lu",
-             Num(p.source), Num(p.copy));
-      // The deletion counts once it is committed (the close).
-      if (CloseOpenDataset(how) == kDone) ++run.moved;
-      return;
-    }
-  }
-  CloseOpenDataset(how);
-  UndoCopy(p, how);
+void LogMoved(const PendingDelete& p) {
+  LogMsg(g_program.success, "Old document number: %8lu     New document number: %8lu",
+         Num(p.source), Num(p.copy));
 }
 
 }  // namespace
@@ -150,14 +130,39 @@ void FlushSourceDeletes(bool force, int how) {
       durable = false;
     }
   }
-  CloseOpenDataset(how);
-  // Each deletion is a close and an open of its own, so each one is
-  // committed (and its log line let out) on its own. An entry leaves the
-  // queue when it is done: a run that ends in the middle (a dataset that
-  // does not open or close) finds the rest in its exit step.
+  // The deletions, a few documents to each open of the source: committed
+  // together at its close, which lets their log lines out and then removes
+  // their files (a kill before that leaves at most a chunk's files behind,
+  // as strays). An entry stays queued until its chunk is done, so that a run
+  // ending in the middle (a dataset that does not open or close) finds it in
+  // its exit step.
+  std::vector<PendingDelete> failed;
   while (!run.pending.empty()) {
-    FinishMove(run.pending.front(), durable, how);
-    run.pending.pop_front();
+    const std::size_t n = std::min(run.pending.size(), kDeleteChunk);
+    const bool open = durable && UseDataset(OpenSide::kSource, how) == kDone;
+    for (std::size_t i = 0; i < n; ++i) {
+      PendingDelete& p = run.pending[i];
+      ProfileRecord scratch;
+      if (open && p.deleted && ReadProfile(p.source, scratch.bytes, nullptr) != kDone) {
+        // Deleted by a try the end of the run cut short: that deletion
+        // stands, or waits in the group the engine commits last.
+        continue;
+      }
+      if (open && DelDoc(p.source, err, p.fingerprint, p.copy) == kDone) {
+        p.deleted = true;
+        LogMoved(p);
+      } else {
+        failed.push_back(p);
+        p.copy = 0;  // taken out below, not counted as moved
+      }
+    }
+    // Whether deletions whose close failed were committed is not known:
+    // both datasets may hold those documents, which a rerun finishes.
+    const bool committed = !open || CloseOpenDataset(how) == kDone;
+    for (std::size_t i = 0; i < n; ++i)
+      if (run.pending[i].copy != 0) ++(committed ? run.moved : run.failed);
+    run.pending.erase(run.pending.begin(), run.pending.begin() + static_cast<long>(n));
   }
+  for (const PendingDelete& p : failed) UndoCopy(p, how);
   UseDataset(OpenSide::kSource, how);
 }

@@ -145,13 +145,12 @@ int MoveDoc(DocNumber number, void* context) {
   FlushSourceDeletes(SourceDeletePending(number));
   UseDataset(OpenSide::kSource);
 
+  // ReadProfile also ends the run (exit code 7) once the engine has lost a
+  // group of writes: nothing more is moved on top of lost work.
   ProfileRecord source;
-  std::memset(source.bytes, 0, sizeof source.bytes);
-  SetProfileDocNumber(source, number);
-  int rc = EngGetEqual(kTabProfile, 1, source.bytes);
-  if (rc != kEngOk) {
+  if (ReadProfile(number, source.bytes, nullptr) != kDone) {
     LogMsg(err, "Could not read profile for document %lu", Num(number));
-    ReportEngError(rc, err);
+    ReportEngError(kEngError, err);
     ++run.failed;
     return 0;
   }

@@ -316,9 +316,14 @@ int ApplySettings(Engine* e) {
   e->max_ms = std::atoi(StoreSetting("group_ms", "250").c_str());
   if (e->max_ms < 1) e->max_ms = 250;
   std::string sync = StoreSetting("synchronous", "NORMAL");
-  std::string pragma = "PRAGMA synchronous=" + std::string(sync == "FULL" ? "FULL" : "NORMAL");
-  int rc = sqlite3_exec(e->db, pragma.c_str(), nullptr, nullptr, nullptr);
-  return rc == SQLITE_OK ? 0 : StoreSqlFail(rc, "settings");
+  // A kept connection has it set already, as a rule (it opens often).
+  const int level = sync == "FULL" ? 2 : 1;
+  if (e->sync_level == level) return 0;
+  EndRead(e);  // the level may not change inside a transaction
+  int rc = ExecSql(level == 2 ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) return StoreSqlFail(rc, "settings");
+  e->sync_level = level;
+  return 0;
 }
 
 // park: keep the connection ready for the next open of the same dataset
@@ -639,6 +644,9 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
     if (rc != SQLITE_OK) return fail(StoreSqlFail(rc, "open"));
   }
   g_engine = e;
+  // The reads of the open (format mark, settings, user) share one read
+  // transaction, as the reads of any call do.
+  BeginRead(e);
   // A dataset is recognised by its format mark.
   sqlite3_stmt* s = Stmt("SELECT value FROM meta WHERE name = 'format'");
   if (s == nullptr || sqlite3_step(s) != SQLITE_ROW) {
@@ -646,7 +654,8 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
     return fail(StoreFail(kEngOwnText, dbpath + " is not a Quillon dataset."));
   }
   sqlite3_reset(s);
-  if (UpgradeDatasetSchema(e->db) != 0) return fail(-1);
+  // A kept connection's dataset was brought up to date at its first open.
+  if (!reused && UpgradeDatasetSchema(e->db) != 0) return fail(-1);
   if (ApplySettings(e) != 0) return fail(-1);
   if (!reused) e->lock_owner = ProcessLockOwner();  // the same process
 

@@ -56,6 +56,7 @@ struct Engine {
   std::string user;          // opening user (internal), cut to 8
   // The dataset file the connection was opened on (qlwin/parked_connections.h).
   uint64_t file_dev = 0, file_ino = 0;
+  int sync_level = 0;        // PRAGMA synchronous as set: 1 NORMAL, 2 FULL, 0 not yet
   // Write groups.
   bool in_group = false;
   int depth = 0;             // nesting of StoreWriteBegin

@@ -2,9 +2,11 @@
 # SIGKILL at random moments while QLMove moves a few hundred documents (every
 # tenth with three versions), each kill followed by the same command again,
 # until a run ends by itself; over several rounds, at least 50 kills. After
-# each round every document is exactly once in the destination, whole (its
-# versions, comment and files), and gone from the source; every line of the
-# success log names a finished move; both datasets pass QLAdmin check.
+# each round both datasets pass QLAdmin check; once the strays a kill can
+# leave (files named by nothing) are cleaned, every document is exactly once
+# in the destination, whole (its versions, comment and files), and nothing of
+# it is left in the source; every line of the success log names a finished
+# move.
 #   QL_KILLS=N: at least N kills (default 50).
 . "$QL_SOURCE_DIR/tests/lib.sh"
 . "$QL_SOURCE_DIR/tests/move/move_fixture.bash"
@@ -60,24 +62,32 @@ full_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 expect_rc "undisturbed run" 0
 
 # check_round R: the state after round R's last run.
+strays=0
 check_round() {
   local r=$1
+  expect_clean "round $r: source check" "$S"
+  expect_clean "round $r: destination check" "$D"
+  # A kill between a commit and the removal of files it made needless, or
+  # between a copy and the commit that would name it, leaves strays: files
+  # named by nothing, which check notes and clean removes.
+  admin clean "$S" --min-age 0
+  strays=$((strays + $(grep -c '^removed' "$T/admin.out")))
+  admin clean "$D" --min-age 0
+  strays=$((strays + $(grep -c '^removed' "$T/admin.out")))
   expect_text "round $r: every document exactly once in the destination" "$EXPECTED" \
     "$(awk -F, 'NR == FNR { c[$1] = $2; next } { print $2 "," $3 "," c[$1] }' \
          <(table "$D" comments) <(columns "$D" DocNumber name VersionNumber) | sort -t' ' -k2,2n)"
   expect_text "round $r: every file in the destination" "$EXPECTED_FILES" \
     "$(find "$D/storage" -type f -exec cat {} + | sort)"
-  # A kill between the source's commit and the removal of its files leaves
-  # those files behind, named by nothing (QLAdmin check notes such strays).
   expect_text "round $r: nothing of the documents is left in the source" "" \
-    "$(columns "$S" DocNumber; table "$S" versions; table "$S" comments)"
+    "$(columns "$S" DocNumber; table "$S" versions; table "$S" comments; stored "$S")"
   # Every logged move is finished: its copy is there under that number.
   columns "$D" DocNumber name >"$T/moved"
   expect_text "round $r: every success-log line names a finished move" "" \
     "$(awk '/^Old document number:/ { print $8 ",Doc " $4 }' "$T/move.log" 2>/dev/null |
        grep -vxF -f "$T/moved")"
-  expect_clean "round $r: source check" "$S"
-  expect_clean "round $r: destination check" "$D"
+  expect_clean "round $r: source check after clean" "$S"
+  expect_clean "round $r: destination check after clean" "$D"
 }
 
 kills=0
@@ -101,6 +111,6 @@ while [ $kills -lt "$WANT_KILLS" ]; do
   expect_rc "round $round: the run after $((runs - 1)) kills ends by itself" 0
   check_round $round
 done
-echo "$kills kills in $round rounds (an undisturbed move: $full_ms ms)"
+echo "$kills kills in $round rounds, $strays strays cleaned (an undisturbed move: $full_ms ms)"
 
 finish
