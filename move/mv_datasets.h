@@ -14,5 +14,10 @@ int UseDataset(OpenSide side, int how = kHowFatal);
 // Closes whichever dataset is open. 0 or 200 (as CloseDataset).
 int CloseOpenDataset(int how = kHowFatal);
 
+// After a close that failed (the exit step): whether the engine still holds
+// that dataset is found out (closing it quietly), so that the run's idea of
+// which dataset is open is right again.
+void SettleAfterFailedClose();
+
 // The path of a side (internal).
 const char* DatasetPath(OpenSide side);

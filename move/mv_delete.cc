@@ -15,14 +15,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "lib/console/console.h"
 #include "lib/docfiles/upd_index.h"
 #include "lib/engine/dataset.h"
+#include "lib/engine/dry_run.h"
 #include "lib/profile/field_table.h"
 #include "lib/program/program.h"
 #include "lib/report/report.h"
+#include "lib/report/tally.h"
 #include "move/mv_checks.h"
 #include "move/mv_datasets.h"
 #include "qlwin/layout/profile.h"
@@ -46,9 +49,21 @@ int64_t NowMs() {
 
 }  // namespace
 
+namespace {
+
+// The profile of `number` in the open dataset. (Not ReadProfile, which ends
+// the run once work was lost: the exit step still deletes a copy cut short.)
+bool ReadDocument(DocNumber number, ProfileRecord* profile) {
+  std::memset(profile->bytes, 0, sizeof profile->bytes);
+  SetProfileDocNumber(*profile, number);
+  return EngGetEqual(kTabProfile, 1, profile->bytes) == kEngOk;
+}
+
+}  // namespace
+
 int DelDoc(DocNumber number, Stream* err, uint64_t fingerprint, DocNumber copy) {
   ProfileRecord profile;
-  if (ReadProfile(number, profile.bytes, nullptr) != kDone) {
+  if (!ReadDocument(number, &profile)) {
     LogMsg(err, "Unable to find document %lu.", Num(number));
     return kFailed;
   }
@@ -83,11 +98,11 @@ int DelDoc(DocNumber number, Stream* err, uint64_t fingerprint, DocNumber copy) 
 }
 
 void QueueSourceDelete(DocNumber source, DocNumber copy, uint64_t fingerprint) {
-  if (g_mv.dry) {
+  if (DryRun()) {
     // Nothing was copied and nothing is deleted: the line the move would log.
     LogMsg(g_program.success, "Old document number: %8lu     New document number: %8lu",
            Num(source), Num(copy));
-    ++g_mvRun.moved;
+    CountOutcome(Outcome::kDone);
     return;
   }
   if (g_mvRun.pending.empty()) g_mvRun.pendingSinceMs = NowMs();
@@ -106,7 +121,7 @@ namespace {
 void UndoCopy(const PendingDelete& p, int how) {
   LogMsg(g_program.err, "     Document %lu not moved!", Num(p.source));
   if (UseDataset(OpenSide::kDest, how) == kDone) DelDoc(p.copy, nullptr);
-  ++g_mvRun.failed;
+  CountOutcome(Outcome::kFailed);
 }
 
 void LogMoved(const PendingDelete& p) {
@@ -143,7 +158,7 @@ void FlushSourceDeletes(bool force, int how) {
     for (std::size_t i = 0; i < n; ++i) {
       PendingDelete& p = run.pending[i];
       ProfileRecord scratch;
-      if (open && p.deleted && ReadProfile(p.source, scratch.bytes, nullptr) != kDone) {
+      if (open && p.deleted && !ReadDocument(p.source, &scratch)) {
         // Deleted by a try the end of the run cut short: that deletion
         // stands, or waits in the group the engine commits last.
         continue;
@@ -160,7 +175,7 @@ void FlushSourceDeletes(bool force, int how) {
     // both datasets may hold those documents, which a rerun finishes.
     const bool committed = !open || CloseOpenDataset(how) == kDone;
     for (std::size_t i = 0; i < n; ++i)
-      if (run.pending[i].copy != 0) ++(committed ? run.moved : run.failed);
+      if (run.pending[i].copy != 0) CountOutcome(committed ? Outcome::kDone : Outcome::kFailed);
     run.pending.erase(run.pending.begin(), run.pending.begin() + static_cast<long>(n));
   }
   for (const PendingDelete& p : failed) UndoCopy(p, how);

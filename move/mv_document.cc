@@ -20,9 +20,11 @@
 
 #include "lib/console/console.h"
 #include "lib/engine/dataset.h"
+#include "lib/engine/dry_run.h"
 #include "lib/profile/field_table.h"
 #include "lib/program/program.h"
 #include "lib/report/report.h"
+#include "lib/report/tally.h"
 #include "move/mv_checks.h"
 #include "move/mv_datasets.h"
 #include "move/mv_delete.h"
@@ -38,7 +40,7 @@ namespace {
 
 unsigned long Num(DocNumber d) { return static_cast<unsigned long>(d); }
 
-enum class Outcome { kCopied, kPassedOver, kFailed, kFailedAfterStoreCopy };
+enum class Copied { kYes, kPassedOver, kFailed, kFailedAfterStoreCopy };
 
 bool FirstLetterIs(const ProfileRecord& p, layout::Field f, int stringNumber) {
   return layout::GetU8(p.bytes, f) == static_cast<uint8_t>(ProfileLetter(stringNumber));
@@ -65,7 +67,7 @@ bool FindEarlierCopy(DocNumber number, uint64_t fingerprint, DocNumber* copy) {
            Num(number), Num(rec.doc));
     return false;
   }
-  if (!g_mv.dry) {
+  if (!DryRun()) {
     DelDoc(rec.doc, nullptr);
     // Committed before the new copy is made: the old copy's files go
     // after the commit, and under /NoRenum the new one takes their place.
@@ -78,7 +80,7 @@ bool FindEarlierCopy(DocNumber number, uint64_t fingerprint, DocNumber* copy) {
 // Deletes the copy being made from the destination again (its move
 // failed). Leaves the destination closed.
 void DropCopy(DocNumber copy) {
-  if (g_mv.dry) return;
+  if (DryRun()) return;
   UseDataset(OpenSide::kDest);
   DelDoc(copy, nullptr);
   CloseOpenDataset();
@@ -86,19 +88,19 @@ void DropCopy(DocNumber copy) {
 }
 
 // The destination is open. Copies the document, or refuses it.
-Outcome CopyToDestination(const ProfileRecord& source, const char* comment, uint64_t fingerprint,
+Copied CopyToDestination(const ProfileRecord& source, const char* comment, uint64_t fingerprint,
                           DocNumber* copyNumber) {
   Stream* err = g_program.err;
   const DocNumber number = ProfileDocNumber(source);
   if (FirstLetterIs(source, lp::kInUse, kStrInUse)) {
     LogMsg(err, "Doc %lu is in use.  Not moved!", Num(number));
-    return Outcome::kPassedOver;
+    return Copied::kPassedOver;
   }
   if (FirstLetterIs(source, lp::kStatus, kStrArchived)) {
     LogMsg(err, "Doc %lu is archived.  Not moved!", Num(number));
-    return Outcome::kPassedOver;
+    return Copied::kPassedOver;
   }
-  if (FindEarlierCopy(number, fingerprint, copyNumber)) return Outcome::kCopied;
+  if (FindEarlierCopy(number, fingerprint, copyNumber)) return Copied::kYes;
   if (!g_mv.noVal) CheckMovedCodes(source, err);
 
   ProfileRecord copy = source;
@@ -107,16 +109,18 @@ Outcome CopyToDestination(const ProfileRecord& source, const char* comment, uint
   std::memset(copy.bytes + lp::kHomeDS.offset, 0, lp::kHomeDS.width);
   layout::PutU32(copy.bytes, lp::kHomeDocNumber, 0);
 
-  if (StoreCopy(source, copy, err) != kDone) return Outcome::kFailedAfterStoreCopy;
+  if (StoreCopy(source, copy, err) != kDone) {
+    g_mvRun.copyInProgress = 0;  // nothing of it was stored
+    return Copied::kFailedAfterStoreCopy;
+  }
   const DocNumber doc = ProfileDocNumber(copy);
   *copyNumber = doc;
-  if (!g_mv.dry) g_mvRun.copyInProgress = doc;
   const bool versions = layout::GetU16(source.bytes, lp::kVersionNumber) > 1;
   if (WriteComment(doc, comment, err) != kDone ||
       RecordMove(copy, number, fingerprint, !versions, err) != kDone) {
     CloseOpenDataset();
     DropCopy(doc);
-    return Outcome::kFailedAfterStoreCopy;
+    return Copied::kFailedAfterStoreCopy;
   }
   CloseOpenDataset();
   if (versions) {
@@ -124,22 +128,20 @@ Outcome CopyToDestination(const ProfileRecord& source, const char* comment, uint
       LogMsg(err, "     Document %lu not moved!", Num(number));
       CloseOpenDataset();
       DropCopy(doc);
-      return Outcome::kFailedAfterStoreCopy;
+      return Copied::kFailedAfterStoreCopy;
     }
     CloseOpenDataset();
   }
   g_mvRun.copyInProgress = 0;
-  return Outcome::kCopied;
+  return Copied::kYes;
 }
 
 }  // namespace
 
 int MoveDoc(DocNumber number, void* context) {
   (void)context;
-  MvRun& run = g_mvRun;
   Stream* err = g_program.err;
   CheckAbort();
-  ++run.documents;
   // A document named twice: its first move must be finished before it is
   // read again (it is then no longer in the source).
   FlushSourceDeletes(SourceDeletePending(number));
@@ -151,33 +153,33 @@ int MoveDoc(DocNumber number, void* context) {
   if (ReadProfile(number, source.bytes, nullptr) != kDone) {
     LogMsg(err, "Could not read profile for document %lu", Num(number));
     ReportEngError(kEngError, err);
-    ++run.failed;
+    CountOutcome(Outcome::kFailed);
     return 0;
   }
   char comment[kMoveCommentSize];
   if (GetProfileComment(number, 0, comment, sizeof comment, err) != kDone) {
-    ++run.failed;
+    CountOutcome(Outcome::kFailed);
     return 0;
   }
   const uint64_t fingerprint = DocumentFingerprint(source, comment);
 
   UseDataset(OpenSide::kDest);
   DocNumber copy = 0;
-  Outcome outcome = CopyToDestination(source, comment, fingerprint, &copy);
+  Copied outcome = CopyToDestination(source, comment, fingerprint, &copy);
   switch (outcome) {
-    case Outcome::kCopied:
+    case Copied::kYes:
       if (g_program.stat)
         StatusMsg(0, "old doc # %8lu     new doc # %8lu", Num(number), Num(copy));
       QueueSourceDelete(number, copy, fingerprint);
       break;
-    case Outcome::kPassedOver:
-      ++run.passedOver;
+    case Copied::kPassedOver:
+      CountOutcome(Outcome::kPassedOver);
       break;
-    case Outcome::kFailedAfterStoreCopy:
+    case Copied::kFailedAfterStoreCopy:
       if (g_program.stat) StatusMsg(0, "Document # %8lu -- Not Moved!", Num(number));
       [[fallthrough]];
-    case Outcome::kFailed:
-      ++run.failed;
+    case Copied::kFailed:
+      CountOutcome(Outcome::kFailed);
       break;
   }
   UseDataset(OpenSide::kSource);
@@ -186,10 +188,14 @@ int MoveDoc(DocNumber number, void* context) {
 
 void FinishInterruptedMove() {
   MvRun& run = g_mvRun;
+  SettleAfterFailedClose();
   if (run.copyInProgress != 0) {
     DocNumber copy = run.copyInProgress;
     run.copyInProgress = 0;
-    if (UseDataset(OpenSide::kDest, kHowReport) == kDone) DelDoc(copy, StdErr);
+    // A destination still open holds the copy's last writes, which the
+    // engine's last commit takes: the deletion goes with them.
+    bool deleted = run.open == OpenSide::kDest && DelDoc(copy, nullptr) == kDone;
+    if (!deleted && UseDataset(OpenSide::kDest, kHowReport) == kDone) DelDoc(copy, nullptr);
   }
   FlushSourceDeletes(true, kHowReport);
 }

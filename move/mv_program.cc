@@ -12,6 +12,7 @@
 #include "lib/console/console.h"
 #include "lib/doclist/doclist.h"
 #include "lib/engine/dataset.h"
+#include "lib/engine/dry_run.h"
 #include "lib/profile/dates.h"
 #include "lib/report/report.h"
 #include "move/mv_delete.h"
@@ -34,7 +35,7 @@ SwitchDef g_mvSwitches[] = {
     {"NOVAL",   nullptr,      0,                   &g_mv.noVal,  nullptr, SW_NOVALUE},
     {"LOG",     g_mv.logName, sizeof g_mv.logName, nullptr,      nullptr, SW_VALUE},
     {"UPN",     nullptr,      0,                   &g_mv.upn,    nullptr, SW_NOVALUE},
-    {"DRY",     nullptr,      0,                   &g_mv.dry,    nullptr, SW_NOVALUE},
+    DrySwitch(),
     DebugSwitch(),
     HelpSwitch("?"),
     HelpSwitch("H"),
@@ -58,7 +59,7 @@ void MvUsage() {
   UsageLine(400, 31, "             /NoVal    (Don't Validate codes in profiles)\n");
   UsageLine(400, 31, "             /Upn      (Insert the source dataset id & doc. # into title)\n");
   UsageLine(400, 31, "             /Stat     (Status Display)\n");
-  UsageLine(400, 31, "             /dry      (Dry run: show what would be moved, change nothing)\n");
+  UsageLine(400, 31, "             /dry      (Show what would be moved, change nothing)\n");
 }
 
 void MvInit() {
@@ -67,7 +68,6 @@ void MvInit() {
   run.open = OpenSide::kSource;  // the skeleton's start-up opened /data
   // Every step closes one dataset and opens the other.
   EngKeepClosedConnections(1);
-  if (s.dry) PrintMsg("Dry run: nothing is changed.\n");
   if (s.dest[0] == '\0') {
     PrintMsg("Destination dataset path: ");
     ReadLine(s.dest, sizeof s.dest);
@@ -76,10 +76,15 @@ void MvInit() {
   static_assert(sizeof run.destGiven == sizeof s.dest);
   std::memcpy(run.destGiven, s.dest, sizeof run.destGiven);
 
-  if (s.errName[0] != '\0')
-    g_program.err = g_program.errFile = OpenLog(s.errName, "w", "Error Log", kOpenFatal, StdErr);
+  if (s.errName[0] != '\0') {
+    g_program.err = g_program.errFile =
+        OpenErrorLog(s.errName, "w", "Error Log", kOpenFatal, StdErr);
+    // A dry run's logs say so first: they are never taken for a real run's.
+    if (DryRun()) LogMsg(g_program.errFile, "%s", kDryRunLine);
+  }
   if (s.logName[0] != '\0') {
     g_program.success = OpenLog(s.logName, "a", "Log", kOpenFatal, StdErr);
+    if (DryRun()) LogMsg(g_program.success, "%s", kDryRunLine);
     char today[64];
     FormatDate(TodayDate(), "MMM DD, YYYY", today, sizeof today);
     LogMsg(g_program.success, "\nDate: %s  Source: %s  Destination: %s\n", today,
@@ -93,10 +98,10 @@ void MvInit() {
 
   // The source's identity names it in the move records of the destination.
   // A dry run makes none; a source without one has no moved document yet.
-  int rc = EngDatasetId(run.sourceId, sizeof run.sourceId, s.dry ? 0 : 1);
+  int rc = EngDatasetId(run.sourceId, sizeof run.sourceId, DryRun() ? 0 : 1);
   if (rc != kEngOk) {
     run.sourceId[0] = '\0';
-    if (!(s.dry && EngGetLastError() == kEngNotFound)) {
+    if (!(DryRun() && EngGetLastError() == kEngNotFound)) {
       LogMsg(StdErr, "ERROR: Can't read the identity of the source dataset.");
       ReportEngError(rc, StdErr);
       ExitProgram(kExitFatal);
@@ -106,19 +111,22 @@ void MvInit() {
 
 int MvRunList(int count, char** list) {
   (void)count;
+  StartTally();
   ExpandDocumentList(list + 1, MoveDoc, nullptr, g_program.user, g_program.err);
   FlushSourceDeletes(true);
-  const MvRun& run = g_mvRun;
   if (g_program.stat) StatusMsg(4, "%s", "");
-  PrintMsg("%lu documents: %lu moved, %lu passed over, %lu failed.\n", run.documents, run.moved,
-           run.passedOver, run.failed);
-  return run.failed > 0 ? kExitSomeFailed : kExitNormal;
+  return kExitNormal;
 }
 
+void MvFinish() { FinishInterruptedMove(); }
+
 void MvExit() {
-  FinishInterruptedMove();
   if (g_program.stat) StatusMsg(4, "%s", "");
 }
+
+const CountWords kMoveCount = {
+    .one = "document", .many = "documents", .done = "moved", .unchanged = nullptr,
+    .passedOver = "passed over", .dryDone = "would be moved"};
 
 const ProgramDef kMoveProgram = {
     .name = "QLMove",
@@ -127,6 +135,8 @@ const ProgramDef kMoveProgram = {
     .usage = MvUsage,
     .init = MvInit,
     .run = MvRunList,
+    .finish = MvFinish,
     .exit = MvExit,
     .successLogTitle = "Log",
+    .count = &kMoveCount,
 };

@@ -15,10 +15,14 @@ void MvUsage();
 // header), the source code for /Upn and the source's identity.
 void MvInit();
 
-// Moves every document of the list, then the count line. 0, or 20 when a
-// document failed.
+// Moves every document of the list (each counted once: moved, passed
+// over or failed; the skeleton shows the count line and ends with 20 when
+// one failed). 0.
 int MvRunList(int count, char** list);
 
-// The program's part of the exit sequence: a move cut short is finished as
-// far as it can be; the status line is ended under /Stat.
+// Before the count line of a run that ends early: a move cut short is
+// finished as far as it can be (mv_document.h).
+void MvFinish();
+
+// The status line is ended under /Stat.
 void MvExit();

@@ -1,5 +1,6 @@
-// The state of a QLMove run: its switch values, the two datasets, the
-// counts, and the source deletions still to do.
+// The state of a QLMove run: its switch values, the two datasets and the
+// source deletions still to do. (Every document is counted once, by what
+// became of it, with CountOutcome: lib/report/tally.h.)
 #pragma once
 
 #include <cstddef>
@@ -27,7 +28,6 @@ struct MvSettings {
   unsigned char noRenum = 0;         // /NoRenum: the copy keeps the source number
   unsigned char noVal = 0;           // /NoVal: no code checks
   unsigned char upn = 0;             // /Upn: source code and number before the name
-  unsigned char dry = 0;             // /dry: go through every document, change nothing
 };
 
 // Which dataset is open (the engine keeps one at a time).
@@ -47,19 +47,14 @@ struct MvRun {
   char sourceCode[kSourceCodeSize] = "";
   char sourceId[kDatasetIdSize] = "";  // the source's identity ("" in a dry run that has none)
   OpenSide open = OpenSide::kNone;
+  bool closeFailed = false;            // a close failed; `open` may be stale
   // A copy being made in the destination (its number), 0 when none: the exit
   // step deletes it again when the run ends in the middle.
   DocNumber copyInProgress = 0;
   std::deque<PendingDelete> pending;  // left in it until done: the exit step finds the rest
   int64_t pendingSinceMs = 0;          // when the oldest pending deletion was queued
   DocNumber predicted = 0;             // dry run: the last new number shown
-  // The count line: documents handed to the move, moved, passed over, failed.
-  unsigned long documents = 0, moved = 0, passedOver = 0, failed = 0;
 };
 
 extern MvSettings g_mv;
 extern MvRun g_mvRun;
-
-// The run finished, but one or more documents failed (not moved because of
-// an error; documents refused as in use or archived are passed over).
-constexpr int kExitSomeFailed = 20;

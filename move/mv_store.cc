@@ -6,6 +6,7 @@
 #include "lib/console/console.h"
 #include "lib/docfiles/docfiles.h"
 #include "lib/engine/dataset.h"
+#include "lib/engine/dry_run.h"
 #include "lib/profile/field_table.h"
 #include "lib/program/program.h"
 #include "lib/report/report.h"
@@ -36,7 +37,7 @@ void InternalDocPath(char* out, std::size_t size, const ProfileRecord& p) {
 
 int StoreCopy(const ProfileRecord& source, ProfileRecord& copy, Stream* err) {
   const DocNumber sourceNumber = ProfileDocNumber(source);
-  if (!g_mv.noRenum && g_mv.dry) {
+  if (!g_mv.noRenum && DryRun()) {
     // The number the destination would draw (the run draws none).
     uint32_t next = 0;
     int rc = EngPeekDocNumber(&next);
@@ -57,6 +58,8 @@ int StoreCopy(const ProfileRecord& source, ProfileRecord& copy, Stream* err) {
     }
   }
   const DocNumber doc = ProfileDocNumber(copy);
+  // From here on a run that ends early deletes what was stored of the copy.
+  if (!DryRun()) g_mvRun.copyInProgress = doc;
   const uint16_t version = layout::GetU16(copy.bytes, lp::kVersionNumber);
   const char* location = ProfileText(copy, lp::kLocation);
   const char* file = ProfileText(copy, lp::kFile);
@@ -72,9 +75,8 @@ int StoreCopy(const ProfileRecord& source, ProfileRecord& copy, Stream* err) {
     if (OamFileInfo(doc, version, location, file, nullptr, err) == kDone) {
       // Only a file with exactly the source's bytes may be there: a copy a
       // move cut short left behind, which the copy takes. Any other file
-      // refuses the document. (A dry run, which copies nothing, cannot tell
-      // the two apart and reports the refusal.)
-      int rc = g_mv.dry ? kOamCopyTaken : OamCopy(doc, version, ProfileText(source, lp::kLocation),
+      // refuses the document. (In a dry run the copy only tells which.)
+      int rc = OamCopy(doc, version, ProfileText(source, lp::kLocation),
                        ProfileText(source, lp::kFile), location, file, kOamCopyStorage, err);
       if (rc != kDone) {
         if (rc == kOamCopyTaken)
@@ -95,7 +97,7 @@ int StoreCopy(const ProfileRecord& source, ProfileRecord& copy, Stream* err) {
               NativeCopy(file).c_str());
     StatusMsg(2, "Source doc: %lu  Dest Doc: %lu", Num(sourceNumber), Num(doc));
   }
-  if (g_mv.dry) return kDone;
+  if (DryRun()) return kDone;
   if (InsPro(copy, sourcePath, nullptr, kInsProMoveFlags, err) != kDone) {
     LogMsg(err, "     Document %lu not moved!", Num(sourceNumber));
     return kFailed;
@@ -104,7 +106,7 @@ int StoreCopy(const ProfileRecord& source, ProfileRecord& copy, Stream* err) {
 }
 
 int WriteComment(DocNumber doc, const char* comment, Stream* err) {
-  if (g_mv.dry) return kDone;
+  if (DryRun()) return kDone;
   char lock[1];
   if (GetProfileComment(doc, 1, lock, sizeof lock, err) != kDone) {
     LogMsg(err, "Error marking comment for profile %lu in use.", Num(doc));
@@ -121,7 +123,7 @@ int WriteComment(DocNumber doc, const char* comment, Stream* err) {
 
 int RecordMove(const ProfileRecord& copy, DocNumber sourceNumber, uint64_t fingerprint,
                bool complete, Stream* err) {
-  if (g_mv.dry) return kDone;
+  if (DryRun()) return kDone;
   MoveRecord rec;
   rec.doc = ProfileDocNumber(copy);
   std::memcpy(rec.source, g_mvRun.sourceId, sizeof rec.source);
@@ -166,7 +168,7 @@ int CopyVersion(const ProfileRecord& source, const ProfileRecord& copy, const Ve
       return kFailed;
     }
   }
-  if (g_mv.dry) return kDone;
+  if (DryRun()) return kDone;
   VersionRecord moved = rec;
   layout::PutU32(moved.bytes, layout::version::kDocNumber, doc);
   // An External document's versions keep the names they had.

@@ -63,8 +63,11 @@ bool ParkConnection(Engine* e) {
     return false;
   for (TableState& t : e->tables)
     if (t.cursor.live != nullptr) return false;
+  // e is still the open dataset here. Read-only lasts until the close (a
+  // dry run sets it again at every open).
+  if (ExecSql("PRAGMA query_only = OFF") != SQLITE_DONE) return false;
   Parked p{e, StorageRoot()};
-  p.root.Open(StoreStorageRoot());  // e is still the open dataset here
+  p.root.Open(StoreStorageRoot());
   ForgetDatasetState(e);
   g_parked.push_back(std::move(p));
   if (g_parked.size() > kMaxParked) {
@@ -99,6 +102,16 @@ void CloseConnection(Engine* e) {
 void CloseParkedConnections() {
   for (Parked& p : g_parked) CloseConnection(p.e);
   g_parked.clear();
+}
+
+int StatParkedStoredFile(const std::string& path, struct stat* st) {
+  int rc = kStorageOutsideRoot;
+  for (const Parked& p : g_parked) {
+    if (!p.root.is_open()) continue;
+    rc = p.root.StatStored(path, false, st);
+    if (rc != kStorageOutsideRoot) return rc;
+  }
+  return rc;
 }
 
 int OpenParkedStoredFile(const std::string& path, int* fd) {

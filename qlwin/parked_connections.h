@@ -15,6 +15,8 @@
 // meanwhile (another file at the path) is opened fresh.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 struct Engine;
@@ -43,6 +45,8 @@ void CloseConnection(Engine* e);
 // storages (a move reads the source's files while the destination is
 // open). kStorageOutsideRoot when no parked dataset's storage holds it.
 int OpenParkedStoredFile(const std::string& path, int* fd);
+// The status of such a file (as StorageRoot::StatStored of a file).
+int StatParkedStoredFile(const std::string& path, struct stat* st);
 
 // Closes every parked connection (the program's end, and before a fork:
 // no SQLite connection may cross it).

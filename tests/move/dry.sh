@@ -40,14 +40,16 @@ run QLMove 21-24 /data="$S" /dest="$D" /dry /log="$T/dry.log" /err="$T/dry.err"
 expect_rc "dry: exit code" 20
 expect_out "dry: transcript" "$BANNER
 Dry run: nothing is changed.
-4 documents: 2 moved, 1 passed over, 1 failed.
+4 documents: 2 would be moved, 1 passed over, 1 failed.
 "
-expect_file "dry: the error log" "Doc 22 is in use.  Not moved!
+expect_file "dry: the error log" "Dry run: nothing is changed.
+Doc 22 is in use.  Not moved!
 Author of document 23 (OLDTIMER) not a valid user.
 Error: File ($D/storage/MEMO/0/00000008.001) already exists.
      Document 24 not moved!
 " "$T/dry.err"
-expect_file "dry: the success log" "
+expect_file "dry: the success log" "Dry run: nothing is changed.
+
 Date: $TODAY  Source: $S  Destination: $D
 
 Old document number:       21     New document number:        6
@@ -58,9 +60,9 @@ expect_text "dry: the destination is unchanged" "$BEFORE_D" "$(everything "$D")"
 
 run QLMove 21-24 /data="$S" /dest="$D" /log="$T/move.log" /err="$T/move.err"
 expect_rc "the move: exit code" 20
-expect_file "the move logs what the dry run did" "$(cat "$T/dry.log")
+expect_file "the move logs what the dry run did" "$(tail -n +2 "$T/dry.log")
 " "$T/move.log"
-expect_file "the move's errors" "$(cat "$T/dry.err")
+expect_file "the move's errors" "$(tail -n +2 "$T/dry.err")
 " "$T/move.err"
 expect_text "the move: moved" "5,Resident,1
 6,With versions,2

@@ -1,8 +1,8 @@
 #!/bin/bash
-# A fault at every engine call of a move: the new number, the paths, the
-# file checks, the copies, the insert, the comment, each version record and
-# copy, the move record, the sync, the source deletion, every read, open and
-# close. After each, the document (three versions, a comment) is whole in
+# A fault at every engine call of a move (counted in a clean run with
+# QL_FAULT_TRACE): the new number, the paths, the file checks, the copies,
+# the insert, the comment, each version record and copy, the move record,
+# the sync, the source deletion, every read, open, close and commit. After each, the document (three versions, a comment) is whole in
 # exactly one dataset, the destination's own document is untouched, the exit
 # code says whether the document moved (0) or not (20; 7, 8 or 9 when the
 # run ended early), and both datasets pass QLAdmin check.
@@ -43,7 +43,8 @@ state() {
 
 BEFORE_SRC=$(state "$S")
 BEFORE_DST=$(state "$D")
-run QLMove 501 /data="$S" /dest="$D" /err="$T/err.log"
+# The calls of a clean move (QL_FAULT_TRACE counts every call by name).
+QL_FAULT_TRACE="$T/trace" run QLMove 501 /data="$S" /dest="$D" /err="$T/err.log"
 expect_rc "without a fault: moved" 0
 AFTER_SRC=$(state "$S")
 AFTER_DST=$(state "$D")
@@ -65,6 +66,12 @@ fault_row() {
   local row="$1:$2" src dst where
   restore
   QL_FAULT="$1:$2:-1:-7" run QLMove 501 /data="$S" /dest="$D" /err="$T/err.log"
+  "$ADMIN" check "$S" >"$T/check.out" 2>&1 || fail "$row: source check" "$(cat "$T/check.out")"
+  "$ADMIN" check "$D" >"$T/check.out" 2>&1 || fail "$row: destination check" "$(cat "$T/check.out")"
+  # A copy whose group was undone is a stray (named by nothing, noted by
+  # check): clean removes such files, never a named one.
+  admin clean "$S" --min-age 0
+  admin clean "$D" --min-age 0
   src=$(state "$S")
   dst=$(state "$D")
   if [ "$src" = "$BEFORE_SRC" ] && [ "$dst" = "$BEFORE_DST" ]; then
@@ -80,21 +87,21 @@ errors: $(cat "$T/err.log" "$T/out")"
     return
   fi
   ok "$row: whole in the $where"
+  # 5, 7, 8, 9: a string, a commit or close, an open, the control record
+  # failed and ended the run.
   case "$where:$rc" in
-    source:20 | destination:0 | *:7 | *:8 | *:9) ok "$row: exit code $rc" ;;
+    source:20 | destination:0 | *:5 | *:7 | *:8 | *:9) ok "$row: exit code $rc" ;;
     *) fail "$row: exit code" "$rc with the document in the $where ($(cat "$T/err.log"))" ;;
   esac
-  "$ADMIN" check "$S" >"$T/check.out" 2>&1 || fail "$row: source check" "$(cat "$T/check.out")"
-  "$ADMIN" check "$D" >"$T/check.out" 2>&1 || fail "$row: destination check" "$(cat "$T/check.out")"
 }
 
-# Each operation with the number of its calls in this move (a few more do no
-# harm: such a row is a move without a fault).
-for spec in EngNewDocNumber:2 EngBuildDocPath:4 EngCallOam:12 EngInsert:5 EngGetComment:4 \
-            EngAddComment:2 EngPutMoveRecord:3 EngFindMoveRecord:2 EngDatasetId:2 EngDelete:3 \
-            EngSyncCommit:2 EngIndexText:3 QL_update:3 EngGetEqual:30 EngGetGreater:3 \
-            EngReadControl:3 EngCommit:4 EngOpenDataset:12 EngCloseDataset:12; do
-  for n in $(seq 1 "${spec#*:}"); do fault_row "${spec%:*}" "$n"; done
-done
+# Every call of the clean move fails in turn (EngCallOam's calls are also
+# counted under EngCallOam.<operation>: the same calls, left out here).
+rows=0
+while read -r op n; do
+  case $op in *.*) continue ;; esac
+  for i in $(seq 1 "$n"); do fault_row "$op" "$i"; rows=$((rows + 1)); done
+done <"$T/trace"
+[ "$rows" -gt 50 ] && ok "$rows faulted calls" || fail "faulted calls" "only $rows in $(cat "$T/trace")"
 
 finish

@@ -1,4 +1,5 @@
-# Helpers of the move cases (sourced after tests/lib.sh). Two datasets made
+# Helpers of the move cases (sourced after tests/lib.sh, which has admin,
+# load, columns, stored, expect_clean and expect_text). Two datasets made
 # with QLAdmin in a short directory under /tmp (a Location holds the
 # absolute storage path and must fit 68 characters): the source $S (code
 # SRC) and the destination $D (code DST). Both know the users JSMITH and
@@ -7,15 +8,9 @@
 # 1 (validated); only the source knows the user OLDTIMER, the type NOTE and
 # the client INITECH.
 
-ADMIN="$QL_BIN_DIR/QLAdmin"
 MV_FIXTURES="$QL_SOURCE_DIR/tests/move/fixtures"
 SHORT=$(mktemp -d /tmp/qlm.XXXXXX)
 trap 'rm -rf "$SHORT"' EXIT
-
-# admin ARGS...: QLAdmin, ending the script when it fails.
-admin() {
-  "$ADMIN" "$@" >"$T/admin.out" 2>&1 || { echo "QLAdmin $*:" >&2; cat "$T/admin.out" >&2; exit 1; }
-}
 
 # new_dataset DIR CODE: a dataset with the shared tables.
 new_dataset() {
@@ -44,9 +39,6 @@ new_pair() {
   if [ -s "$T/profiles.csv" ]; then admin load "$S" profiles "$T/profiles.csv"; fi
 }
 
-# load DIR TABLE: rows of TABLE as CSV on standard input.
-load() { cat >"$T/load.csv"; admin load "$1" "$2" "$T/load.csv"; }
-
 # source_file NAME: a file with the text "NAME", for a source column.
 source_file() {
   mkdir -p "$SHORT/files"
@@ -54,37 +46,8 @@ source_file() {
   printf '%s' "$SHORT/files/$1.txt"
 }
 
-# columns DIR COLUMN...: the named columns of every profile, comma-separated,
-# one line per profile (the fixtures hold no quoted commas).
-columns() {
-  local dir=$1; shift
-  "$ADMIN" dump "$dir" profiles | awk -F, -v want="$*" '
-    NR == 1 { n = split(want, w, " "); for (i = 1; i <= NF; i++) idx[$i] = i; next }
-    { line = ""; for (j = 1; j <= n; j++) line = line (j > 1 ? "," : "") $(idx[w[j]]); print line }'
-}
-
 # table DIR TABLE: the rows of a table without its heading.
 table() { "$ADMIN" dump "$1" "$2" | tail -n +2; }
-
-# stored DIR: the files below the dataset's storage, relative, sorted, with
-# their contents ("path: text").
-stored() {
-  (cd "$1/storage" 2>/dev/null && find . -type f | sort | while read -r f; do
-    printf '%s: %s\n' "${f#./}" "$(cat "$f")"; done)
-}
-
-# expect_clean NAME DIR: QLAdmin check finds no problem.
-expect_clean() {
-  if "$ADMIN" check "$2" >"$T/check.out" 2>&1; then ok "$1"; else fail "$1" "$(cat "$T/check.out")"; fi
-}
-
-# expect_text NAME EXPECTED ACTUAL_TEXT: two texts are equal.
-expect_text() {
-  if [ "$2" = "$3" ]; then ok "$1"; else fail "$1" "expected:
-$2
-actual:
-$3"; fi
-}
 
 # Today as the success log's header shows it.
 TODAY=$(LC_ALL=C date '+%b %e, %Y')

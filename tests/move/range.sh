@@ -34,7 +34,7 @@ CSV
 run QLMove 101-104 /data="$S" /dest="$D" /log="$T/move.log" /err="$T/err.log"
 expect_rc "range: exit code" 0
 expect_out "range: transcript" "$BANNER
-4 documents: 4 moved, 0 passed over, 0 failed.
+4 documents: 4 moved, 0 failed.
 "
 expect_file "range: error log, the invalid codes of 104" "Author of document 104 (OLDTIMER) not a valid user.
 Document type of document 104 (NOTE) not a valid type.
@@ -95,7 +95,7 @@ Date: $TODAY  Source: $S  Destination: $D
 Old document number:      105     New document number:        7
 " "$T/move.log"
 expect_out "second run: transcript" "$BANNER
-2 documents: 1 moved, 0 passed over, 1 failed.
+2 documents: 1 moved, 1 failed.
 "
 expect_text "second run: the source is empty" "" "$(columns "$S" DocNumber; stored "$S")"
 expect_clean "second run: source check" "$S"

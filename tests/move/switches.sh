@@ -88,7 +88,7 @@ Destination dataset path: $D
 Source: $S/storage/MEMO/0/00000007.001
 Dest: $D/storage/MEMO/0/00000001.001
 Source doc: 7  Dest Doc: 1
-1 documents: 1 moved, 0 passed over, 0 failed.
+1 document: 1 moved, 0 failed.
 "
 expect_text "prompt: moved" "1,Asked for" "$(columns "$D" DocNumber name)"
 
@@ -142,7 +142,7 @@ expect_out "usage: text" "$BANNER
              /NoVal    (Don't Validate codes in profiles)
              /Upn      (Insert the source dataset id & doc. # into title)
              /Stat     (Status Display)
-             /dry      (Dry run: show what would be moved, change nothing)
+             /dry      (Show what would be moved, change nothing)
 "
 
 finish
