@@ -2,20 +2,20 @@
 # A range moved with renumbering: profiles, comments, versions and every file
 # arrive in the destination under new numbers and paths; nothing of them is
 # left in the source; a version without a record is skipped silently;
-# invalid codes are reported and the document is moved all the same (not
-# with /NoVal; the insertion's index step still names a type the destination
+# invalid codes are reported and the document is moved all the same (the
+# last retriever only once the document was revised; not with /NoVal; the insertion's index step still names a type the destination
 # lacks); the success log is appended to, one header per run; both
 # datasets pass QLAdmin check.
 . "$QL_SOURCE_DIR/tests/lib.sh"
 . "$QL_SOURCE_DIR/tests/move/move_fixture.bash"
 
 new_pair range <<CSV
-DocNumber,name,type,application,author,creator,security,Custom01,VersionNumber,Comment,source
-101,Plain memo,MEMO,WORD,JSMITH,JSMITH,LEGAL,ACME,1,Memo comment,$(source_file p101)
-102,Letter with versions,LETTER,WORD,MJONES,MJONES,LEGAL,GLOBEX,3,Three versions,$(source_file p102)
-103,Version 2 has no record,MEMO,WORD,JSMITH,JSMITH,LEGAL,,3,,$(source_file p103)
-104,Bad codes,NOTE,WORD,OLDTIMER,JSMITH,LEGAL,INITECH,1,,$(source_file p104)
-105,Moved in a second run,MEMO,WORD,JSMITH,JSMITH,LEGAL,,1,,$(source_file p105)
+DocNumber,name,type,application,author,creator,revisor,daterevised,security,Custom01,VersionNumber,Comment,source
+101,Plain memo,MEMO,WORD,JSMITH,JSMITH,OLDTIMER,,LEGAL,ACME,1,Memo comment,$(source_file p101)
+102,Letter with versions,LETTER,WORD,MJONES,MJONES,,,LEGAL,GLOBEX,3,Three versions,$(source_file p102)
+103,Version 2 has no record,MEMO,WORD,JSMITH,JSMITH,,,LEGAL,,3,,$(source_file p103)
+104,Bad codes,NOTE,CALC,OLDTIMER,OLDTIMER,OLDTIMER,03/04/94,SECRET,INITECH,1,,$(source_file p104)
+105,Moved in a second run,MEMO,WORD,JSMITH,JSMITH,,,LEGAL,,1,,$(source_file p105)
 CSV
 load "$S" versions <<CSV
 DocNumber,version,user,date,description,source
@@ -37,7 +37,11 @@ expect_out "range: transcript" "$BANNER
 4 documents: 4 moved, 0 failed.
 "
 expect_file "range: error log, the invalid codes of 104" "Author of document 104 (OLDTIMER) not a valid user.
+Creator of document 104 (OLDTIMER) not a valid user.
+Last Retriever of document 104 (OLDTIMER) not a valid user.
+Security code of document 104 (SECRET) not a valid group.
 Document type of document 104 (NOTE) not a valid type.
+Application code of document 104 (CALC) not a valid code.
 Custom 1 code of document 104 not a valid code.
 Document Type NOTE not found; document 6 not indexed.
 " "$T/err.log"

@@ -6,7 +6,8 @@
 # moved. A copy left incomplete
 # (its version step failed and so did the clean-up) is deleted and made
 # again. A document changed in the source since its copy was made is copied
-# again, and the earlier copy stays.
+# again, and the earlier copy stays. A run that ends early finishes the moves
+# it began before its count line.
 . "$QL_SOURCE_DIR/tests/lib.sh"
 . "$QL_SOURCE_DIR/tests/move/move_fixture.bash"
 
@@ -85,5 +86,30 @@ expect_text "changed: both copies in the destination" "5,Changed meanwhile
 expect_text "changed: the source is empty" "" "$(columns "$S" DocNumber; stored "$S")"
 expect_clean "source check" "$S"
 expect_clean "destination check" "$D"
+
+# A run that ends early (the destination does not open for the third
+# document) still finishes the moves it began: the first two are deleted
+# from the source and logged, and the count line says so.
+new_pair early <<CSV
+DocNumber,name,type,application,author,creator,security,source
+601,First,MEMO,WORD,JSMITH,JSMITH,LEGAL,$(source_file p601)
+602,Second,MEMO,WORD,JSMITH,JSMITH,LEGAL,$(source_file p602)
+603,Third,MEMO,WORD,JSMITH,JSMITH,LEGAL,$(source_file p603)
+CSV
+QL_FAULT=EngOpenDataset:6:-1:-7 run QLMove 601-603 /data="$S" /dest="$D" /log="$T/early.log"
+expect_rc "ended early: exit code" 8
+expect_grep "ended early: the count line" "2 documents: 2 moved, 0 failed." "$T/out"
+expect_text "ended early: the two are moved" "1,First
+2,Second" "$(columns "$D" DocNumber name)"
+expect_text "ended early: the third stays" "603" "$(columns "$S" DocNumber)"
+expect_text "ended early: logged" "Old document number:      601     New document number:        1
+Old document number:      602     New document number:        2" "$(grep '^Old' "$T/early.log")"
+run QLMove 601-603 /data="$S" /dest="$D" /log="$T/early.log"
+expect_rc "ended early, again: exit code" 0
+expect_text "ended early, again: all three moved once" "1,First
+2,Second
+3,Third" "$(columns "$D" DocNumber name)"
+expect_clean "ended early: source check" "$S"
+expect_clean "ended early: destination check" "$D"
 
 finish

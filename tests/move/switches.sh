@@ -4,8 +4,9 @@
 # before the name, cut to 70 characters), in-use and archived documents
 # passed over while a checked-out one moves, the destination asked for when
 # /dest is missing (the question and the answer in the transcript), /DEBUG
-# lines, files found at the new places, a stored file linked out of the
-# source's storage, the usage text.
+# lines, files found at the new places (of a document, of an older version:
+# then nothing of the document stays in the destination), a stored file
+# linked out of the source's storage, the usage text.
 . "$QL_SOURCE_DIR/tests/lib.sh"
 . "$QL_SOURCE_DIR/tests/move/move_fixture.bash"
 
@@ -96,17 +97,25 @@ expect_text "prompt: moved" "1,Asked for" "$(columns "$D" DocNumber name)"
 # is taken; another file refuses the document. A stored file that is a link
 # out of the source's storage is not read.
 new_pair leftover <<CSV
-DocNumber,name,type,application,author,creator,security,source
-11,Left copy taken,MEMO,WORD,JSMITH,JSMITH,LEGAL,$(source_file p11)
-12,Other file there,MEMO,WORD,JSMITH,JSMITH,LEGAL,$(source_file p12)
-13,Link out,MEMO,WORD,JSMITH,JSMITH,LEGAL,$(source_file p13)
+DocNumber,name,type,application,author,creator,security,VersionNumber,source
+11,Left copy taken,MEMO,WORD,JSMITH,JSMITH,LEGAL,1,$(source_file p11)
+12,Other file there,MEMO,WORD,JSMITH,JSMITH,LEGAL,1,$(source_file p12)
+13,Link out,MEMO,WORD,JSMITH,JSMITH,LEGAL,1,$(source_file p13)
+14,Version place taken,MEMO,WORD,JSMITH,JSMITH,LEGAL,2,$(source_file p14)
+CSV
+load "$S" versions <<CSV
+DocNumber,version,user,date,description,source
+14,1,JSMITH,01/05/94,First,$(source_file p14v1)
+14,2,JSMITH,01/06/94,Second,
 CSV
 mkdir -p "$D/storage/MEMO/0"
 cp "$SHORT/files/p11.txt" "$D/storage/MEMO/0/00000001.001"
 printf 'not p12\n' >"$D/storage/MEMO/0/00000002.001"
+# Where the first version of 14's copy (the fourth number drawn) goes.
+printf 'not p14v1\n' >"$D/storage/MEMO/0/00000004.001"
 printf 'secret\n' >"$SHORT/outside.txt"
 ln -sf "$SHORT/outside.txt" "$S/storage/MEMO/0/00000013.001"
-run QLMove 11-13 /data="$S" /dest="$D" /err="$T/leftover.err"
+run QLMove 11-14 /data="$S" /dest="$D" /err="$T/leftover.err"
 expect_rc "leftovers: exit code" 20
 expect_file "leftovers: the other file and the link refused" "Error: File ($D/storage/MEMO/0/00000002.001) already exists.
      Document 12 not moved!
@@ -115,12 +124,18 @@ Error calling the Copy OAM.
      Dest.  file: $D/storage/MEMO/0/00000003.001
   Error: (-1, -5) User may not directly access file
      Document 13 not moved!
+Error: file ($D/storage/MEMO/0/00000004.001) already exists in destination location.
+     Document 14 not moved!
 " "$T/leftover.err"
-expect_text "leftovers: the identical copy taken" "1,Left copy taken" "$(columns "$D" DocNumber name)"
+expect_text "leftovers: the identical copy taken, nothing of 14 kept" "1,Left copy taken" \
+  "$(columns "$D" DocNumber name; table "$D" versions | grep -v '^1,')"
 expect_text "leftovers: the destination's files" "MEMO/0/00000001.001: p11
-MEMO/0/00000002.001: not p12" "$(stored "$D")"
-expect_text "leftovers: 12 and 13 stay in the source" "12
-13" "$(columns "$S" DocNumber)"
+MEMO/0/00000002.001: not p12
+MEMO/0/00000004.001: not p14v1" "$(stored "$D")"
+expect_text "leftovers: 12, 13 and 14 stay in the source" "12
+13
+14" "$(columns "$S" DocNumber)"
+expect_clean "leftovers: destination check" "$D"
 
 run QLMove /?
 expect_rc "usage: exit code" 1
