@@ -156,13 +156,13 @@ int InsPro(ProfileRecord& profile, const char* source, const char* comment, unsi
       return kFailed;
     }
     if (hasSource) {
-      // The copy never replaces a file (it could be another document's): an
-      // identical one at the destination is taken as the copy (an
-      // interrupted run's, which a rerun thus finishes), another one refuses
-      // the document.
       PathDir(sourceDir, sizeof sourceDir, source);
       PathName(sourceName, sizeof sourceName, source);
       int op = (flags & kInsProSourceInStorage) ? kOamCopyStorage : kOamCopyIn;
+      // The OAM never copies over a file: one with exactly the source's
+      // bytes is an interrupted run's copy of this document and is taken as
+      // this copy (a rerun finishes the job); any other file there belongs
+      // to someone else, and the document is not added.
       int rc = OamCopy(doc, version, sourceDir, sourceName, location, file, op, err);
       if (rc == kOamCopyTaken) {
         LogMsg(err, "Error: File (%s%s) already exists in new location.",
