@@ -4,6 +4,10 @@
 # at each size given (default 100 000 and 1 000 000 profiles). Each run starts
 # from a fresh copy of the same empty dataset at the same path. The peak
 # memory of our load must stay flat (under 16 MB) whatever the size.
+# A second pair puts the load beside the least SQLite can do for the same
+# records: one INSERT ... SELECT of a 573-byte record, its CompoundNumber and
+# its File name (the profiles table's columns and indexes) per row of the
+# CSV, which the shell imported beforehand (not timed).
 #   bash bench/load_bench.sh [BUILD_DIR] [PAIRS] [N...]
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -28,5 +32,14 @@ for n in "${SIZES[@]}"; do
     '[ "$(sql "$W/run/dataset.db" "SELECT count(*) FROM csv_rows")" = '"$n"' ]' \
     -- "$BIN/QLAdmin" load "$W/run" profiles "$W/profiles.csv" \
     -- sqlite3 "$W/run/dataset.db" ".import --csv $W/profiles.csv csv_rows"
+  fresh_copy "$W/empty" "$W/run"
+  sqlite3 "$W/run/dataset.db" ".import --csv $W/profiles.csv csv_rows"
+  rm -rf "$W/imported"
+  mv "$W/run" "$W/imported"
+  pair_bench "QLAdmin load $n / SQLite insert of the records" "$PAIRS" 'fresh_copy "$W/imported" "$W/run"' \
+    '[ "$(sql "$W/run/dataset.db" "SELECT count(*) FROM profiles")" = '"$n"' ]' \
+    '[ "$(sql "$W/run/dataset.db" "SELECT count(*) FROM profiles")" = '"$n"' ]' \
+    -- "$BIN/QLAdmin" load "$W/run" profiles "$W/profiles.csv" \
+    -- sqlite3 "$W/run/dataset.db" "INSERT INTO profiles(id, rec, k2, kf) SELECT DocNumber, zeroblob(573), 0, CAST(printf('%08d.001', DocNumber) AS BLOB) FROM csv_rows"
 done
 pair_summary

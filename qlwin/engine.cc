@@ -42,6 +42,7 @@
 #include "qlwin/qlwin_admin.h"
 #include "qlwin/fault.h"
 #include "qlwin/charset.h"
+#include "qlwin/read_ahead.h"
 #include "qlwin/store.h"
 #include "qlwin/storage_hooks.h"
 #include "qlwin/storage_session.h"
@@ -122,6 +123,7 @@ int64_t CoarseMs() {
 // lost work the program must hear of (the rollback hook).
 void DropGroup(Engine* e) {
   if (e->group_writes > 0) g_rollback_pending = true;
+  ViewChanged();
   e->in_group = false;
   e->group_writes = 0;
   e->after_commit.clear();
@@ -152,6 +154,7 @@ void BeginRead(Engine* e) {
   if (e->in_group || e->in_read || !sqlite3_get_autocommit(e->db)) return;
   if (ExecSql("BEGIN") != SQLITE_DONE) return;  // the reads then run one by one
   e->in_read = true;
+  ++e->txn_serial;
   e->read_start = CoarseMs();
 }
 
@@ -329,6 +332,7 @@ int ApplySettings(Engine* e) {
 int CloseEngine(bool run_hook) {
   Engine* e = g_engine;
   EndRead(e);
+  ViewChanged();
   // An operation interrupted by exit() is undone, never committed half.
   if (e->depth > 0) {
     if (e->op_undo == Engine::Undo::kSavepoint) {
@@ -382,6 +386,8 @@ bool FileExists(const std::string& path) {
 }  // namespace
 
 Engine* TheEngine() { return g_engine; }
+
+void BeginReadTransaction(Engine* e) { BeginRead(e); }
 
 ApiCall::ApiCall(bool keep_error) : keep_error_(keep_error) {
   g_mu.lock();
@@ -512,6 +518,7 @@ int WriteBegin(bool single) {
     int rc = ExecSql("BEGIN IMMEDIATE");
     if (rc != SQLITE_DONE) return StoreSqlFail(rc, "begin");
     e->in_group = true;
+    ++e->txn_serial;
     e->group_writes = 0;
     e->group_start = CoarseMs();
     e->op_undo = Engine::Undo::kWholeGroup;  // nothing else in the group yet
@@ -553,6 +560,7 @@ int StoreWriteEnd(int rc) {
       rc = StoreSqlFail(r, "release");
       ExecSql("ROLLBACK TO op");
       ExecSql("RELEASE op");
+      ViewChanged();
       e->pending_activity.resize(e->activity_mark);
       e->counter_seen = -1;
     } else {
@@ -563,6 +571,7 @@ int StoreWriteEnd(int rc) {
     if (savepoint) {
       ExecSql("ROLLBACK TO op");
       ExecSql("RELEASE op");
+      ViewChanged();
     }
     if (e->op_undo == Engine::Undo::kWholeGroup) {
       RollbackGroup(e);
@@ -664,6 +673,7 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
   int hr = StorageOnOpen(e->db);
   if (hr != 0) return fail(hr < 0 && EngGetLastError() == 0 ? StoreFail(hr) : -1);
   StartTimer();
+  ViewChanged();
   return 0;
 }
 
