@@ -80,9 +80,9 @@ struct Engine {
   bool per_operation = false;
   bool batch = false;         // EngBeginBatch: one transaction until EngEndBatch
   std::vector<std::function<void()>> after_commit;
-  // Files this process's copies created (resolved directory + "/" + name)
-  // since the last commit: no committed record can name them yet, so they
-  // may be removed at once (qlwin/oam.cc). Forgotten at every commit.
+  // Files this process's copies created since the last commit (keys of
+  // FreshFileKey, qlwin/oam_internal.h): no committed record can name them
+  // yet, so they may be removed at once (qlwin/oam.cc). Forgotten at every commit.
   std::unordered_set<std::string> fresh_files;
   // The read transaction that reads share outside a write group (see
   // engine.cc): open from the first call after a commit until the next
