@@ -43,6 +43,8 @@
 #include "qlwin/qlwin_admin.h"
 #include "qlwin/fault.h"
 #include "qlwin/charset.h"
+#include "qlwin/parked_connections.h"
+#include "qlwin/read_ahead.h"
 #include "qlwin/store.h"
 #include "qlwin/storage_hooks.h"
 #include "qlwin/storage_session.h"
@@ -121,6 +123,7 @@ int64_t CoarseMs() {
 // lost work the program must hear of (the rollback hook).
 void DropGroup(Engine* e) {
   if (e->group_writes > 0) g_rollback_pending = true;
+  ViewChanged();
   e->in_group = false;
   e->group_writes = 0;
   e->after_commit.clear();
@@ -256,13 +259,14 @@ void StartTimer() {
   g_timer = new std::thread(TimerLoop);
 }
 
-int CloseEngine(bool run_hook);
+int CloseEngine(bool run_hook, bool park = false);
 
 // At exit every open group is committed and the dataset closed.
 void AtExit() {
   {
     std::lock_guard<EngineMutex> lk(g_mu);
     if (g_engine != nullptr) CloseEngine(true);
+    CloseParkedConnections();
   }
   StopTimer();
 }
@@ -279,6 +283,8 @@ void ForkPrepare() {
   g_timer_was_running = g_timer != nullptr;
   StopTimer();
   g_mu.lock();
+  // No SQLite connection may cross a fork, not even a parked one.
+  CloseParkedConnections();
   g_timer_mu.lock();
 }
 void ForkParent() {
@@ -322,12 +328,22 @@ int ApplySettings(Engine* e) {
   StoreSettings settings;
   settings.synchronous_full = StoreSetting("synchronous", "NORMAL") == "FULL";
   settings.group_ms = e->max_ms;
-  return e->store->Apply(settings);
+  // A kept connection has them applied already, as a rule (it opens often).
+  const int level = settings.synchronous_full ? 2 : 1;
+  if (e->sync_level == level && e->applied_ms == e->max_ms) return 0;
+  EndRead(e);  // the level may not change inside a transaction
+  if (e->store->Apply(settings) != 0) return -1;
+  e->sync_level = level;
+  e->applied_ms = e->max_ms;
+  return 0;
 }
 
-int CloseEngine(bool run_hook) {
+// park: keep the connection ready for the next open of the same dataset
+// when the close succeeded (qlwin/parked_connections.h).
+int CloseEngine(bool run_hook, bool park) {
   Engine* e = g_engine;
   EndRead(e, true);
+  ViewChanged();
   // An operation interrupted by exit() is undone, never committed half.
   if (e->depth > 0) {
     if (e->op_undo == Engine::Undo::kSavepoint) {
@@ -356,7 +372,8 @@ int CloseEngine(bool run_hook) {
   }
   StorageOnClose();
   ResetLiveStatements();
-  delete e;
+  e->store->Closing();
+  if (!(park && rc == 0 && ParkConnection(e))) CloseConnection(e);
   g_engine = nullptr;
   if (run_hook) RunHook();
   return rc;
@@ -365,6 +382,8 @@ int CloseEngine(bool run_hook) {
 }  // namespace
 
 Engine* TheEngine() { return g_engine; }
+
+void BeginReadTransaction(Engine* e) { BeginRead(e); }
 
 ApiCall::ApiCall(bool keep_error) : keep_error_(keep_error) {
   g_mu.lock();
@@ -499,6 +518,7 @@ int StoreWriteEnd(int rc) {
     if (savepoint && e->store->ReleaseSavepoint() != 0) {
       rc = -1;
       e->store->RollbackToSavepoint();
+      ViewChanged();
       e->pending_activity.resize(e->activity_mark);
       e->counter_seen = -1;
     } else {
@@ -506,7 +526,10 @@ int StoreWriteEnd(int rc) {
     }
   } else {
     int saved = EngGetLastError();
-    if (savepoint) e->store->RollbackToSavepoint();
+    if (savepoint) {
+      e->store->RollbackToSavepoint();
+      ViewChanged();
+    }
     if (e->op_undo == Engine::Undo::kWholeGroup) {
       RollbackGroup(e);
     } else {
@@ -564,24 +587,40 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
   if (lr != 0) return lr;
 
   InstallProcessHooks();
-  Engine* e = new Engine;
-  e->dir = dir;
+  // The connection this process kept at the last close of this dataset, or
+  // a new one.
+  const std::string dataset_file = DatasetFileName(slashed);
+  Engine* e = TakeParkedConnection(dir, dataset_file);
+  const bool reused = e != nullptr;
   auto fail = [&](int r) {
+    CloseConnection(e);
     g_engine = nullptr;
-    delete e;
     return r;
   };
-  if (OpenStoreBackend(slashed, &e->store) != 0) return fail(-1);
+  if (!reused) {
+    e = new Engine;
+    e->dir = dir;
+    if (OpenStoreBackend(slashed, &e->store) != 0) return fail(-1);
+    NoteConnectionFile(e, dataset_file);
+  }
   g_engine = e;
+  // The reads of the open (format mark, settings, user) share one read
+  // transaction, as the reads of any call do.
+  BeginRead(e);
   // A dataset is recognised by its format mark.
   {
     Sql s("SELECT value FROM meta WHERE name = 'format'");
     int r = s.Step("open");
     if (r < 0) return fail(-1);
-    if (r != kStoreRow)
-      return fail(StoreFail(kEngOwnText, DatasetFileName(slashed) + " is not a Quillon dataset."));
+    if (r != kStoreRow) return fail(StoreFail(kEngOwnText, dataset_file + " is not a Quillon dataset."));
   }
-  if (e->store->Upgrade() != 0) return fail(-1);
+  // A kept connection's dataset was brought up to date at its first open.
+  // The upgrade takes the write lock, which a read transaction may not hold.
+  if (!reused) {
+    EndRead(e);
+    if (e->store->Upgrade() != 0) return fail(-1);
+    BeginRead(e);
+  }
   if (ApplySettings(e) != 0) return fail(-1);
 
   if (user != nullptr && *user != '\0') {
@@ -593,9 +632,16 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
     if (StoreGet(kTabUser, 1, rec, rec) != 0) return fail(StoreFail(kEngNotFound));
     e->user = code;
   }
-  int hr = StorageOnOpen();
-  if (hr != 0) return fail(hr < 0 && EngGetLastError() == 0 ? StoreFail(hr) : -1);
+  if (reused) {
+    // The schema is this connection's already; what the storage code reads
+    // once per open is read again.
+    StorageSessionSettingsChanged();
+  } else {
+    int hr = StorageOnOpen();
+    if (hr != 0) return fail(hr < 0 && EngGetLastError() == 0 ? StoreFail(hr) : -1);
+  }
   StartTimer();
+  ViewChanged();
   return 0;
 }
 
@@ -604,7 +650,7 @@ int EngCloseDataset() {
   int frc;
   if (FaultCheck("EngCloseDataset", &frc)) return frc;
   if (g_engine == nullptr) return StoreFail(kEngFileNotOpen);
-  return CloseEngine(true);
+  return CloseEngine(true, true);
 }
 
 int EngShutdown(int how) {
@@ -615,6 +661,7 @@ int EngShutdown(int how) {
     int frc;
     if (FaultCheck("EngShutdown", &frc)) return frc;
     if (g_engine != nullptr) rc = CloseEngine(true);
+    CloseParkedConnections();
   }
   StopTimer();
   return rc;

@@ -35,6 +35,10 @@ struct Engine {
   std::unique_ptr<StoreBackend> store;
   std::string dir;
   std::string user;          // opening user (internal), cut to 8
+  // The dataset file the connection was opened on (qlwin/parked_connections.h).
+  uint64_t file_dev = 0, file_ino = 0;
+  int sync_level = 0;        // synchronous as applied: 1 NORMAL, 2 FULL, 0 not yet
+  int applied_ms = 0;        // group_ms as applied to the back end
   // Write groups.
   bool in_group = false;
   int depth = 0;             // nesting of StoreWriteBegin
@@ -70,6 +74,10 @@ struct Engine {
   // write, EngCommit, close, or until it is group_ms old.
   bool in_read = false;
   int64_t read_start = 0;    // CoarseMs() when it began
+  // The view mark (qlwin/read_ahead.cc): the back end's view version as read
+  // last (qlwin/store_backend.h), and the profiles a walk holds read ahead.
+  int64_t data_version = -1;
+  uint32_t watch_low = 1, watch_high = 0;
   TableState tables[22];
   // A value the docnumber counter is known to have reached (it only grows,
   // so this stays true after commits; forgotten when a write rolls back).
@@ -101,6 +109,10 @@ class ApiCall {
 
 // -1/-112 unless a dataset is open.
 int RequireOpen();
+
+// Opens the read transaction that reads share, unless a write group or a
+// read transaction is open (what every reading call does first).
+void BeginReadTransaction(Engine* e);
 
 // Stops the back end's walks that keep a statement running (before any
 // write or commit, so that no read transaction outlives its use).

@@ -173,6 +173,15 @@ int SqliteBackend::ExecDdl(std::string_view sql) {
   return rc == SQLITE_OK ? 0 : SqliteFail(db_, rc, "schema");
 }
 
+bool SqliteBackend::HasTable(std::string_view name) {
+  StoreStatement* s = Statement("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+  if (s == nullptr) return false;
+  s->BindText(1, name);
+  bool has = s->Step("schema") == kStoreRow;
+  s->Reset();
+  return has;
+}
+
 int SqliteBackend::Exec(const char* sql, const char* where) {
   StoreStatement* s = Statement(sql);
   if (s == nullptr) return -1;
@@ -183,13 +192,35 @@ int SqliteBackend::Exec(const char* sql, const char* where) {
 
 // Write groups: BEGIN IMMEDIATE, so that two processes wait for each other
 // (busy timeout) instead of failing.
-int SqliteBackend::BeginWrite() { return Exec("BEGIN IMMEDIATE", "begin"); }
+int SqliteBackend::BeginWrite() {
+  if (Exec("BEGIN IMMEDIATE", "begin") != 0) return -1;
+  ++txn_;
+  return 0;
+}
 
 // Reads outside a write group share one deferred transaction, so that SQLite
 // takes its file lock once rather than for every statement.
 bool SqliteBackend::BeginRead() {
   if (!sqlite3_get_autocommit(db_)) return false;
-  return Exec("BEGIN", "read") == 0;
+  if (Exec("BEGIN", "read") != 0) return false;
+  ++txn_;
+  return true;
+}
+
+// PRAGMA data_version changes, for this connection, only when another
+// connection has committed: it is read once per transaction of ours (the
+// first time it is asked for in it). Within one transaction (a read
+// snapshot, or a write group, which holds the write lock) nobody else's
+// commit can become visible; outside one every read may see a new one.
+int64_t SqliteBackend::ViewVersion() {
+  if (sqlite3_get_autocommit(db_)) return -1;
+  if (version_txn_ != txn_) {
+    StoreStatement* s = Statement("PRAGMA data_version");
+    version_ = s != nullptr && s->Step("view") == kStoreRow ? s->Int(0) : -1;
+    if (s != nullptr) s->Reset();
+    version_txn_ = txn_;
+  }
+  return version_;
 }
 
 void SqliteBackend::EndRead() {

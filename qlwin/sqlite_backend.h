@@ -64,6 +64,7 @@ class SqliteBackend final : public StoreBackend {
 
   StoreStatement* Statement(std::string_view sql) override;
   int ExecDdl(std::string_view sql) override;
+  bool HasTable(std::string_view name) override;
 
   int BeginWrite() override;
   bool BeginRead() override;
@@ -76,8 +77,10 @@ class SqliteBackend final : public StoreBackend {
   bool InTransaction() override { return !sqlite3_get_autocommit(db_); }
   int Apply(const StoreSettings& settings) override;
   int SetNextCommitDurable(bool on) override;
+  int MakeCommittedDurable() override { return 0; }  // dataset.db is in the dataset directory
   int SetReadOnly(bool on) override;
   bool ReadOnly() override;
+  int64_t ViewVersion() override;
 
   int ReadRecord(const TableDef& t, const KeyDef& k, StoreSeek op, const std::string& keyval,
                  int64_t id, int64_t* out_id, std::string* rec) override;
@@ -92,6 +95,7 @@ class SqliteBackend final : public StoreBackend {
 
   int DrawDocNumber(int64_t* number) override;
   int RaiseDocCounter(uint32_t doc, int64_t* reached) override;
+  int PeekDocNumber(int64_t* number) override;
 
   LockHolder CommentLockHolder(uint32_t doc, std::string_view stored) override;
   int TakeCommentLock(uint32_t doc, std::string* stored) override;
@@ -141,4 +145,7 @@ class SqliteBackend final : public StoreBackend {
   std::string lock_owner_;  // this process's identity for comment locks
   int docsize_ = -1;        // whether doc_text keeps FTS5's docsize table (-1: not looked yet)
   bool full_ = false;       // synchronous=FULL is the dataset's setting
+  uint64_t txn_ = 0;            // transactions begun (read or write)
+  uint64_t version_txn_ = ~0ull;  // the one whose data_version was read last
+  int64_t version_ = -1;
 };

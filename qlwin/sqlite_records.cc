@@ -297,6 +297,16 @@ int SqliteBackend::DrawDocNumber(int64_t* number) {
   return r < 0 ? -1 : 0;
 }
 
+int SqliteBackend::PeekDocNumber(int64_t* number) {
+  StoreStatement* s = Statement("SELECT max(value, (SELECT coalesce(max(id), 0) FROM profiles)) + 1 "
+                                "FROM counters WHERE name = 'docnumber'");
+  if (s == nullptr) return -1;
+  int r = s->Step("counter");
+  *number = r == kStoreRow ? s->Int(0) : 0;
+  s->Reset();
+  return r < 0 ? -1 : 0;
+}
+
 int SqliteBackend::RaiseDocCounter(uint32_t doc, int64_t* reached) {
   StoreStatement* s = Statement("UPDATE counters SET value = max(value, ?1) "
                                 "WHERE name = 'docnumber' RETURNING value");

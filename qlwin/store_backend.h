@@ -92,6 +92,8 @@ class StoreBackend {
   // Runs portable DDL (CREATE TABLE / INDEX ... IF NOT EXISTS; column types
   // INTEGER, TEXT, BLOB). 0 or -1.
   virtual int ExecDdl(std::string_view sql) = 0;
+  // Whether the dataset has the table (one that older datasets may lack).
+  virtual bool HasTable(std::string_view name) = 0;
 
   // ---- transactions
   virtual int BeginWrite() = 0;  // the write group's transaction; waits for others
@@ -110,9 +112,19 @@ class StoreBackend {
   virtual int Apply(const StoreSettings& settings) = 0;
   // The next commit (only) survives a power loss whatever the settings say.
   virtual int SetNextCommitDurable(bool on) = 0;
+  // Outside a write group: what was committed survives a power loss once the
+  // file systems of the dataset directory and storage root are synced too.
+  virtual int MakeCommittedDurable() = 0;
   // Refuses every change (a dry run), or allows them again.
   virtual int SetReadOnly(bool on) = 0;
   virtual bool ReadOnly() = 0;
+  // A number that stays the same while the reads cannot come to see another
+  // connection's commit (for records read ahead by a caller, qlwin_readahead.h);
+  // -1 when every read may see a new one.
+  virtual int64_t ViewVersion() = 0;
+  // The dataset is being closed (its connection may be kept for the next
+  // open): what belongs to the open dataset alone goes.
+  virtual void Closing() {}
 
   // ---- records of the engine's tables (qlwin/tables.h)
   // 1 found (*id, *rec), 0 none, -1 failed. A back end may keep a walk going
@@ -148,6 +160,8 @@ class StoreBackend {
   virtual int DrawDocNumber(int64_t* number) = 0;
   // Keeps the counter at least at doc; *reached receives its value.
   virtual int RaiseDocCounter(uint32_t doc, int64_t* reached) = 0;
+  // The number DrawDocNumber would give now, drawing nothing.
+  virtual int PeekDocNumber(int64_t* number) = 0;
 
   // ---- comment edit locks; `stored` is the lock column of the comment's row
   virtual LockHolder CommentLockHolder(uint32_t doc, std::string_view stored) = 0;
