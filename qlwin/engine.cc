@@ -673,7 +673,12 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
   }
   sqlite3_reset(s);
   // A kept connection's dataset was brought up to date at its first open.
-  if (!reused && UpgradeDatasetSchema(e->db) != 0) return fail(-1);
+  // The upgrade takes the write lock, which a read transaction may not hold.
+  if (!reused) {
+    EndRead(e);
+    if (UpgradeDatasetSchema(e->db) != 0) return fail(-1);
+    BeginRead(e);
+  }
   if (ApplySettings(e) != 0) return fail(-1);
   if (!reused) e->lock_owner = ProcessLockOwner();  // the same process
 
