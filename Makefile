@@ -5,7 +5,8 @@ BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 PACKAGES    = cmake ninja-build g++ pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev \
-              libbenchmark-dev tmux locales libwpd-tools groff-base man-db dpkg-dev lintian
+              libbenchmark-dev tmux locales libwpd-tools groff-base man-db dpkg-dev lintian \
+              libpq-dev postgresql iproute2
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 
 .PHONY: demo test deps build build-san unit unit-san fuzz package clean

@@ -73,7 +73,7 @@ int OpenAdminDataset(const std::string& dir, const std::string& strings, AdminCo
   if (rc != 0) {
     int detail = EngGetLastError();
     if (detail == kEngFileMissing)
-      std::fprintf(stderr, "QLAdmin: %s is not a dataset (no dataset.db).\n", dir.c_str());
+      std::fprintf(stderr, "QLAdmin: %s is not a dataset (no dataset.db or dataset.pg).\n", dir.c_str());
     else
       std::fprintf(stderr, "QLAdmin: cannot open dataset %s: %s\n", dir.c_str(),
                    EngineErrorText(rc).c_str());

@@ -24,11 +24,18 @@ struct CommandEntry {
 };
 
 const CommandEntry kCommands[] = {
-    {"create", CmdCreate, "create DIR [--code CODE]", "a new, empty dataset in DIR",
+    {"create", CmdCreate, "create DIR [--code CODE] [--postgresql CONNINFO]",
+     "a new, empty dataset in DIR",
      "Creates the directory DIR (with its parents) and a new dataset in it: the control\n"
      "record (dataset code CODE, by default the letters and digits of the directory's\n"
      "name), the default path rules, the screen definition DEFAULT and the security\n"
-     "group PUBLIC. A directory that holds a dataset already is refused.\n"},
+     "group PUBLIC. A directory that holds a dataset already is refused.\n"
+     "With --postgresql the tables live on a PostgreSQL server, in a schema of their\n"
+     "own: CONNINFO is a libpq connection string (host=... dbname=... user=...) without\n"
+     "a password (the password file PGPASSFILE or ~/.pgpass and the server's own\n"
+     "authentication apply). DIR keeps the file dataset.pg, which names the server and\n"
+     "the schema, and the storage root; on many machines DIR is a directory they all\n"
+     "mount.\n"},
     {"load", CmdLoad, "load DIR TABLE FILE", "add the rows of a CSV file (- = standard input)",
      "Adds the rows of the CSV file FILE (- reads standard input) to TABLE. The first\n"
      "row names the columns. The whole file is checked first; a bad row is reported\n"

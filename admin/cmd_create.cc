@@ -1,6 +1,7 @@
-// QLAdmin create DIR [--code CODE]: a new dataset with its storage root, a
-// control record with defaults, the path rules, the screen DEFAULT and the
-// security group of a new profile's default security (string 3647).
+// QLAdmin create DIR [--code CODE] [--postgresql CONNINFO]: a new dataset
+// with its storage root, a control record with defaults, the path rules, the
+// screen DEFAULT and the security group of a new profile's default security
+// (string 3647); its tables in DIR/dataset.db, or on a PostgreSQL server.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -81,16 +82,18 @@ int Fail(const std::string& what) {
 }  // namespace
 
 int CmdCreate(const AdminArgs& args) {
-  std::string dir, code;
-  bool usage = false;
+  std::string dir, code, server;
+  bool usage = false, on_server = false;
   for (size_t i = 0; i < args.words.size(); ++i) {
     const std::string& w = args.words[i];
     if (w == "--code" && i + 1 < args.words.size()) code = args.words[++i];
+    else if (w == "--postgresql" && i + 1 < args.words.size() && !on_server)
+      server = args.words[++i], on_server = true;
     else if (dir.empty() && w.compare(0, 2, "--") != 0) dir = w;
     else usage = true;  // a second directory or an unknown option
   }
-  if (dir.empty() || usage) {
-    std::fprintf(stderr, "usage: QLAdmin create DIR [--code CODE]\n");
+  if (dir.empty() || usage || (on_server && server.empty())) {
+    std::fprintf(stderr, "usage: QLAdmin create DIR [--code CODE] [--postgresql CONNINFO]\n");
     return kAdminRefused;
   }
   if (code.empty()) code = CodeFromDir(dir);
@@ -100,8 +103,12 @@ int CmdCreate(const AdminArgs& args) {
     std::fprintf(stderr, "QLAdmin: --code: the value '%s' %s\n", code.c_str(), why.c_str());
     return kAdminRefused;
   }
+  if (on_server && EngCheckConnectionString(server.c_str()) != 0) {
+    std::fprintf(stderr, "QLAdmin: --postgresql: %s; nothing changed\n", EngineErrorText(-1).c_str());
+    return kAdminRefused;
+  }
   struct stat st;
-  if (stat((dir + "/dataset.db").c_str(), &st) == 0) {
+  if (stat((dir + "/dataset.db").c_str(), &st) == 0 || stat((dir + "/dataset.pg").c_str(), &st) == 0) {
     std::fprintf(stderr, "QLAdmin: %s holds a dataset already; nothing changed\n", dir.c_str());
     return kAdminRefused;
   }
@@ -115,10 +122,13 @@ int CmdCreate(const AdminArgs& args) {
                  std::strerror(errno));
     return kAdminNoDataset;
   }
-  if (EngCreateDataset(dir.c_str(), nullptr) != 0) {
+  int created = on_server ? EngCreateServerDataset(dir.c_str(), nullptr, server.c_str())
+                          : EngCreateDataset(dir.c_str(), nullptr);
+  if (created != 0) {
     std::fprintf(stderr, "QLAdmin: cannot create a dataset in %s: %s\n", dir.c_str(),
                  EngineErrorText(-1).c_str());
-    return EngGetLastError() == kEngDuplicateKey ? kAdminRefused : kAdminNoDataset;
+    int detail = EngGetLastError();
+    return detail == kEngDuplicateKey || detail == kEngInvalidParam ? kAdminRefused : kAdminNoDataset;
   }
   AdminContext ctx;
   if (OpenAdminDataset(dir, strings, &ctx) != 0) return kAdminNoDataset;

@@ -11,6 +11,7 @@
 #include "qlwin/qlwin_admin.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
+#include "qlwin/pg_backend.h"
 #include "qlwin/store.h"
 #include "qlwin/tables.h"
 
@@ -30,6 +31,7 @@ int CreateDataset(const char* dir, const void* control, const char* conninfo) {
   if (d.back() != '/') d += '/';
   if (DatasetKind(d) != StoreKind::kNone)
     return StoreFail(kEngOwnText, "A dataset exists already in " + native + ".");
+  if (conninfo != nullptr && CheckConnectionString(conninfo) != 0) return -1;  // before anything is made
   if (!IsDir(native) && ::mkdir(native.c_str(), 0777) != 0)
     return StoreFail(kEngOwnText, "Cannot create " + native + ": " + std::strerror(errno));
   if (!IsDir(d + "storage") && ::mkdir((d + "storage").c_str(), 0777) != 0)
@@ -105,6 +107,12 @@ int EngCreateServerDataset(const char* dir, const void* control, const char* con
   if (FaultCheck("EngCreateDataset", &frc)) return frc;
   if (conninfo == nullptr) return StoreFail(kEngInvalidParam);
   return CreateDataset(dir, control, conninfo);
+}
+
+int EngCheckConnectionString(const char* conninfo) {
+  ApiCall call;
+  if (conninfo == nullptr) return StoreFail(kEngInvalidParam);
+  return CheckConnectionString(conninfo);
 }
 
 int EngCheckDataset(void (*report)(void* ctx, const char* text), void* ctx) {

@@ -1,6 +1,6 @@
 // EngBuildDocPath over the dataset's settings.
-#include <sqlite3.h>
 
+#include "qlwin/other_connection_test_support.h"
 #include "qlwin/storage_hooks.h"
 #include "qlwin/storage_test_fixture.h"
 
@@ -69,12 +69,7 @@ TEST_F(DocPathTest, ChangedRulesApplyToTheNextPath) {
   // A rule stored behind the engine's back (it refuses such a value) that
   // does not parse: refused for every document once the dataset is opened again.
   ASSERT_EQ(EngCloseDataset(), 0);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((dir_ + "/dataset.db").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "UPDATE settings SET value = '{docnum' WHERE name = 'file_rule'",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  ASSERT_EQ(OtherConnection(dir_, "UPDATE settings SET value = '{docnum' WHERE name = 'file_rule'"), "");
   ASSERT_EQ(EngOpenDataset(dir_.c_str(), nullptr, nullptr, nullptr), 0) << EngGetLastError();
   for (uint32_t doc : {5u, 6u}) {
     MakeProfile(p, doc, "MEMO", "WP", "x");

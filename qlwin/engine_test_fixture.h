@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/testing/child.h"
+#include "lib/testing/dataset.h"
 #include "lib/testing/faults.h"
 #include "lib/testing/scratch.h"
 
@@ -31,7 +32,7 @@ class EngineTest : public ::testing::Test {
     unsigned char control[kControlSize] = {};
     layout::PutText(control, layout::control::kDatasetCode, "TESTDS");
     layout::PutText(control, layout::control::kDateFormat, "0MM/DD/YY");
-    ASSERT_EQ(EngCreateDataset(dir_.c_str(), control), 0);
+    ASSERT_EQ(qltest::CreateDataset(dir_, control), 0) << EngGetLastError();
     ASSERT_EQ(Open(nullptr), 0);
     unsigned char user[layout::user::kSize] = {};
     layout::PutText(user, layout::user::kCode, "TESTER");

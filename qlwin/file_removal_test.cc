@@ -2,6 +2,7 @@
 // and only once that is committed (qlwin/oam.cc, qlwin/storage_hooks.cc).
 #include <sqlite3.h>
 
+#include "qlwin/other_connection_test_support.h"
 #include "qlwin/storage_test_fixture.h"
 
 namespace {
@@ -174,6 +175,7 @@ TEST_F(FileRemovalTest, ADeleteNeverTakesAFileAnotherDocumentNames) {
 // A dataset of the milestone-1 engine has no file-name columns: they are
 // added and filled at open, and a removal then finds the naming records.
 TEST_F(FileRemovalTest, ADatasetWithoutFileNameColumnsGetsThemAtOpen) {
+  if (OnServer(dir_)) GTEST_SKIP() << "an older dataset.db; a server's datasets have them from the start";
   std::string one = AddDocument(1, "MEMO", "one", "1", "WP", 2);
   std::string v1 = Dir(one) + "first-of-1";
   WriteFile(v1, "version one");

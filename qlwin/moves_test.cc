@@ -1,9 +1,9 @@
 // The dataset identity, move records and the synced commit.
-#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <cstring>
 
+#include "qlwin/other_connection_test_support.h"
 #include "qlwin/engine_test_fixture.h"
 #include "qlwin/qlwin_move.h"
 
@@ -33,16 +33,8 @@ class MovesTest : public EngineTest {
   // Rows in the moves table, seen by a connection of its own (what is
   // committed); the table itself comes with the first record.
   int CommittedMoves() {
-    sqlite3* db = nullptr;
-    if (sqlite3_open((dir_ + "/dataset.db").c_str(), &db) != SQLITE_OK) return -1;
-    sqlite3_stmt* s = nullptr;
-    int n = 0;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM moves", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW)
-      n = sqlite3_column_int(s, 0);
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return n;
+    long n = OtherConnectionCount(dir_, "SELECT count(*) FROM moves");
+    return n < 0 ? 0 : static_cast<int>(n);  // no table yet: none
   }
 };
 

@@ -1,9 +1,9 @@
 // A closed dataset's connection kept for the next open: what a program sees
 // must be exactly a close and an open.
-#include <sqlite3.h>
 
 #include <cstdio>
 
+#include "qlwin/other_connection_test_support.h"
 #include "qlwin/engine_test_fixture.h"
 #include "qlwin/layout/activity.h"
 #include "qlwin/parked_connections.h"
@@ -81,14 +81,7 @@ TEST_F(ParkedConnectionTest, TheConnectionIsKeptAndTakenBackWithoutCursorsOrWrit
   ASSERT_EQ(EngCloseDataset(), 0);
   EXPECT_EQ(ParkedConnectionCount(), 1);
   // Committed at the close: another connection sees the three profiles.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((dir_ + "/dataset.db").c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* s = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM profiles", -1, &s, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(s, 0), 3);
-  sqlite3_finalize(s);
-  sqlite3_close(db);
+  EXPECT_EQ(OtherConnectionCount(dir_, "SELECT count(*) FROM profiles"), 3);
 
   ASSERT_EQ(Open("TESTER"), 0);
   EXPECT_EQ(ParkedConnectionCount(), 0);

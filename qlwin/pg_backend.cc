@@ -1,11 +1,314 @@
-// The PostgreSQL back end is not built yet: a dataset.pg is refused.
+// The PostgreSQL back end: opening, statements, transactions, settings,
+// notifications and the check (qlwin/pg_backend.h).
+#include "qlwin/pg_backend.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "qlwin/pg_dataset_file.h"
 #include "qlwin/qlwin.h"
 #include "qlwin/store.h"
-#include "qlwin/store_backend.h"
 
-int OpenPgBackend(const std::string& dir, std::unique_ptr<StoreBackend>*) {
-  return StoreFail(kEngOwnText, dir + "dataset.pg: datasets on a PostgreSQL server cannot be opened yet.");
+namespace {
+
+// Portable DDL in the server's types: INTEGER is a 64-bit integer as in
+// SQLite, BLOB and TEXT are byte strings (compared bytewise, as SQLite does).
+std::string ServerDdl(std::string_view sql) {
+  std::string out;
+  size_t i = 0;
+  auto word_at = [&](const char* w) {
+    size_t n = std::strlen(w);
+    if (sql.compare(i, n, w) != 0) return false;
+    bool before = i == 0 || !(std::isalnum(static_cast<unsigned char>(sql[i - 1])) || sql[i - 1] == '_');
+    bool after = i + n >= sql.size() ||
+                 !(std::isalnum(static_cast<unsigned char>(sql[i + n])) || sql[i + n] == '_');
+    return before && after;
+  };
+  while (i < sql.size()) {
+    if (word_at("INTEGER")) {
+      out += "bigint";
+      i += 7;
+    } else if (word_at("BLOB")) {
+      out += "bytea";
+      i += 4;
+    } else if (word_at("TEXT")) {
+      out += "bytea";
+      i += 4;
+    } else {
+      out.push_back(sql[i++]);
+    }
+  }
+  return out;
 }
-int CreatePgDataset(const std::string&, const void*, const std::string&) {
-  return StoreFail(kEngOwnText, "Datasets on a PostgreSQL server cannot be created yet.");
+
+}  // namespace
+
+int OpenPgBackend(const std::string& dir, std::unique_ptr<StoreBackend>* out) {
+  PgDatasetFile file;
+  if (ReadPgDatasetFile(dir, &file) != 0) return -1;
+  std::unique_ptr<PgConn> conn;
+  if (PgConn::Open(file.server, file.schema, true, &conn) != 0) return -1;
+  const char* params[] = {file.schema.c_str()};
+  PGresult* r = PQexecParams(conn->raw(), "SELECT 1 FROM pg_namespace WHERE nspname = $1", 1,
+                             nullptr, params, nullptr, nullptr, 0);
+  bool found = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+  int rc = PQresultStatus(r) == PGRES_TUPLES_OK ? 0 : conn->Fail(r, "open");
+  PQclear(r);
+  if (rc != 0) return -1;
+  if (!found)
+    return StoreFail(kEngOwnText, "The server has no schema " + file.schema + " (named in " + dir +
+                                      "dataset.pg).");
+  r = PQexec(conn->raw(), "SELECT value FROM meta WHERE name = 'lock_space'");
+  int space = 0;
+  if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+    // A bytea in the text form of its escape format: the digits as they are.
+    std::string v = PQgetvalue(r, 0, 0);
+    if (v.compare(0, 2, "\\x") == 0) {
+      std::string digits;
+      for (size_t i = 2; i + 1 < v.size(); i += 2)
+        digits.push_back(static_cast<char>(std::strtol(v.substr(i, 2).c_str(), nullptr, 16)));
+      v = digits;
+    }
+    space = std::atoi(v.c_str());
+  }
+  rc = PQresultStatus(r) == PGRES_TUPLES_OK ? 0 : conn->Fail(r, "open");
+  PQclear(r);
+  if (rc != 0) return -1;
+  if (space <= 0) return StoreFail(kEngOwnText, "The dataset's tables on the server lack their lock space.");
+  *out = std::make_unique<PgBackend>(std::move(conn), file.server, space);
+  return 0;
+}
+
+PgBackend::PgBackend(std::unique_ptr<PgConn> conn, std::string conninfo, int lock_space)
+    : conn_(std::move(conn)), conninfo_(std::move(conninfo)), lock_space_(lock_space) {}
+
+PgBackend::~PgBackend() {
+  cache_.clear();  // statements before their connection
+}
+
+int PgBackend::Ready() {
+  if (!conn_->Broken()) return 0;
+  if (in_txn_) {
+    // The group is gone with the connection; the engine hears it from
+    // InTransaction. A new connection waits for the next group.
+    return StoreFail(kEngOwnText, "The connection to the dataset's server is lost; the writes "
+                                  "since the last commit are lost.");
+  }
+  if (conn_->Reconnect() != 0) return -1;
+  ConnectionRenewed();
+  return 0;
+}
+
+// What the lost session held is gone: its comment locks, and with them
+// the view; the session's settings are made again.
+void PgBackend::ConnectionRenewed() {
+  held_.clear();
+  release_at_commit_.clear();
+  ++epoch_;
+  DropWalks();
+  hint_doc_ = -1;
+  conn_->Exec(std::string("SET synchronous_commit = ") + (full_ || durable_next_ ? "on" : "off"),
+              "connect");
+  if (read_only_) conn_->Exec("SET default_transaction_read_only = on", "connect");
+}
+
+StoreStatement* PgBackend::Statement(std::string_view sql) {
+  auto it = cache_.find(sql);
+  if (it != cache_.end()) {
+    it->second->Reset();
+    return it->second.get();
+  }
+  auto st = std::make_unique<PgStatement>(this, conn_.get(), sql);
+  PgStatement* p = st.get();
+  cache_.emplace(std::string(sql), std::move(st));
+  return p;
+}
+
+int PgBackend::ExecDdl(std::string_view sql) {
+  if (Ready() != 0) return -1;
+  // A table the dataset has is left alone (the statement would need the
+  // right to create tables, which a user of the dataset may lack).
+  constexpr std::string_view kCreate = "CREATE TABLE IF NOT EXISTS ";
+  if (sql.compare(0, kCreate.size(), kCreate) == 0) {
+    std::string_view rest = sql.substr(kCreate.size());
+    size_t end = rest.find_first_of(" (");
+    if (HasTable(rest.substr(0, end))) return 0;
+  }
+  return conn_->Exec(ServerDdl(sql), "schema");
+}
+
+bool PgBackend::HasTable(std::string_view name) {
+  StoreStatement* s =
+      Statement("SELECT 1 FROM pg_tables WHERE schemaname = current_schema() AND tablename = ?1");
+  s->BindText(1, name);
+  bool has = s->Step("schema") == kStoreRow;
+  s->Reset();
+  return has;
+}
+
+int PgBackend::BeginWrite() {
+  if (Ready() != 0) return -1;
+  // A connection lost since the last call is found here, before anything
+  // is written: the group starts on a new one.
+  if (conn_->Exec("BEGIN", "begin") != 0 && (!conn_->Broken() || Ready() != 0 ||
+                                             conn_->Exec("BEGIN", "begin") != 0))
+    return -1;
+  in_txn_ = true;
+  activity_locked_ = false;
+  group_max_doc_ = 0;
+  return 0;
+}
+
+// The group's notification goes with its commit: the processes that listen
+// drop what they read ahead.
+int PgBackend::Commit() {
+  if (Ready() != 0) return -1;
+  if (PQtransactionStatus(conn_->raw()) != PQTRANS_INTRANS)
+    return StoreFail(kEngOwnText, "The server undid the open write group after an error; its "
+                                  "writes since the last commit are lost.");
+  std::string sql = "NOTIFY " + conn_->quoted_channel() + "; COMMIT";
+  PGresult* r = PQexec(conn_->raw(), sql.c_str());
+  int rc = 0;
+  if (PQresultStatus(r) != PGRES_COMMAND_OK)
+    rc = conn_->Fail(r, "commit");
+  else if (std::strcmp(PQcmdStatus(r), "COMMIT") != 0)
+    rc = StoreFail(kEngOwnText, "The server did not commit the write group; its writes are lost.");
+  PQclear(r);
+  if (rc != 0) return -1;
+  in_txn_ = false;
+  activity_locked_ = false;
+  hint_doc_ = -1;
+  if (!release_at_commit_.empty()) {
+    std::string docs = "{";
+    for (uint32_t doc : release_at_commit_) {
+      if (docs.size() > 1) docs += ",";
+      docs += std::to_string(static_cast<int32_t>(doc));
+    }
+    docs += "}";
+    release_at_commit_.clear();
+    StoreStatement* u =
+        Statement("SELECT pg_advisory_unlock(?1, d) FROM unnest(?2::int4[]) AS d");
+    u->BindInt(1, lock_space_);
+    u->BindText(2, docs);
+    int ur = u->Step("comment locks");
+    u->Reset();
+    if (ur < 0) return -1;
+  }
+  return 0;
+}
+
+void PgBackend::Rollback() {
+  in_txn_ = false;
+  activity_locked_ = false;
+  hint_doc_ = -1;
+  DropWalks();  // what was read in the group may be undone writes
+  if (conn_->Broken()) return;
+  if (PQtransactionStatus(conn_->raw()) != PQTRANS_IDLE) conn_->Exec("ROLLBACK", "rollback");
+}
+
+int PgBackend::Savepoint() { return conn_->Exec("SAVEPOINT op", "savepoint"); }
+
+int PgBackend::ReleaseSavepoint() { return conn_->Exec("RELEASE SAVEPOINT op", "release"); }
+
+void PgBackend::RollbackToSavepoint() {
+  DropWalks();
+  hint_doc_ = -1;
+  conn_->Exec("ROLLBACK TO SAVEPOINT op; RELEASE SAVEPOINT op", "rollback");
+}
+
+bool PgBackend::InTransaction() {
+  if (!in_txn_) return false;
+  PGTransactionStatusType st = conn_->Broken() ? PQTRANS_UNKNOWN : PQtransactionStatus(conn_->raw());
+  if (st == PQTRANS_INTRANS) return true;
+  // A failed statement spoiled the transaction: it is undone, as the server
+  // would at its end.
+  Rollback();
+  return false;
+}
+
+int PgBackend::Apply(const StoreSettings& settings) {
+  full_ = settings.synchronous_full;
+  group_ms_ = settings.group_ms;
+  if (Ready() != 0) return -1;
+  return conn_->Exec(std::string("SET synchronous_commit = ") + (full_ || durable_next_ ? "on" : "off"),
+                     "settings");
+}
+
+int PgBackend::SetNextCommitDurable(bool on) {
+  durable_next_ = on;
+  if (Ready() != 0) return -1;
+  return conn_->Exec(std::string("SET synchronous_commit = ") + (full_ || on ? "on" : "off"),
+                     "settings");
+}
+
+// A commit with the server's log flushed flushes everything committed before.
+int PgBackend::MakeCommittedDurable() {
+  if (Ready() != 0) return -1;
+  return conn_->Exec(
+      "BEGIN; SET LOCAL synchronous_commit = on; "
+      "UPDATE meta SET value = value WHERE name = 'format'; COMMIT",
+      "sync");
+}
+
+int PgBackend::SetReadOnly(bool on) {
+  if (Ready() != 0) return -1;
+  int rc = conn_->Exec(on ? "SET default_transaction_read_only = on"
+                          : "SET default_transaction_read_only = off",
+                       "read-only");
+  if (rc == 0) read_only_ = on;
+  return rc;
+}
+
+void PgBackend::Notifications() {
+  PGconn* c = conn_->raw();
+  if (conn_->Broken()) return;
+  PQconsumeInput(c);
+  bool others = false;
+  int me = PQbackendPID(c);
+  while (PGnotify* n = PQnotifies(c)) {
+    if (n->be_pid != me) others = true;
+    PQfreemem(n);
+  }
+  if (others) {
+    ++epoch_;
+    DropWalks();
+  }
+}
+
+int64_t PgBackend::ViewVersion() {
+  Notifications();
+  return static_cast<int64_t>(epoch_);
+}
+
+void PgBackend::Closing() {
+  DropWalks();
+  hint_doc_ = -1;
+  if ((!held_.empty() || !release_at_commit_.empty()) && !conn_->Broken())
+    conn_->Exec("SELECT pg_advisory_unlock_all()", "comment locks");
+  held_.clear();
+  release_at_commit_.clear();
+}
+
+int PgBackend::CheckDatabase(const std::function<void(const std::string&)>& say) {
+  if (Ready() != 0) return -1;
+  const char* encoding = PQparameterStatus(conn_->raw(), "server_encoding");
+  if (encoding == nullptr || std::strcmp(encoding, "UTF8") != 0)
+    say(std::string("database: the server's encoding is ") + (encoding ? encoding : "unknown") +
+        ", not UTF8");
+  int count;
+  const TableDef* tables = AllTables(&count);
+  for (int i = 0; i < count; ++i)
+    if (!HasTable(tables[i].name)) say(std::string("database: table ") + tables[i].name + " is missing");
+  for (const char* name : {"meta", "settings", "control", "counters", "comments", "doc_text"})
+    if (!HasTable(name)) say(std::string("database: table ") + name + " is missing");
+  StoreStatement* s = Statement(
+      "SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+      "JOIN pg_namespace n ON n.oid = c.relnamespace "
+      "WHERE n.nspname = current_schema() AND NOT i.indisvalid ORDER BY 1");
+  int r;
+  while ((r = s->Step("check")) == kStoreRow)
+    say("database: index " + std::string(s->Bytes(0)) + " is not valid");
+  s->Reset();
+  return r < 0 ? -1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "qlwin/other_connection_test_support.h"
 #include "qlwin/layout/activity.h"
 #include "qlwin/engine_test_fixture.h"
 
@@ -134,14 +135,9 @@ TEST_F(ProcessesTest, AProcessKilledDuringAWriteBatchLeavesNoHalfOperation) {
 
 TEST_F(ProcessesTest, AGroupIsInvisibleToOthersUntilCommittedInGroupModeOnly) {
   ASSERT_EQ(EngCloseDataset(), 0);
-  // Another process: the sqlite3 shell reading the dataset file.
+  // Another process's view: a connection of its own.
   auto count_in_child = [this] {
-    std::string cmd = "sqlite3 '" + dir_ + "/dataset.db' 'SELECT count(*) FROM profiles'";
-    FILE* f = popen(cmd.c_str(), "r");
-    int n = -1;
-    if (f != nullptr && fscanf(f, "%d", &n) != 1) n = -1;
-    if (f != nullptr) pclose(f);
-    return n;
+    return static_cast<int>(OtherConnectionCount(dir_, "SELECT count(*) FROM profiles"));
   };
   ASSERT_EQ(Open("TESTER"), 0);
   ASSERT_EQ(EngSetSetting("group_ms", "100000"), 0);

@@ -1,7 +1,10 @@
 // The view mark: it stays while nothing a read of a watched profile gives
 // can have changed, and changes when it can.
-#include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
+#include "qlwin/other_connection_test_support.h"
 #include "qlwin/engine_test_fixture.h"
 #include "qlwin/qlwin_readahead.h"
 
@@ -16,12 +19,15 @@ class ViewMarkTest : public EngineTest {
   }
 
   // Another connection (as another process would) commits sql.
+  // (A server's engine hears of a commit by its notification: this one sends one.)
   void Elsewhere(const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir_ + "/dataset.db").c_str(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 10000);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    std::string server = std::string(sql) + "; NOTIFY " + ChannelOf(dir_);
+    EXPECT_EQ(OtherConnection(dir_, sql, server), "");
+  }
+
+  static std::string ChannelOf(const std::string& dir) {
+    PgDatasetFile file;
+    return ReadPgDatasetFile(dir + "/", &file) == 0 ? "\"" + file.schema + "\"" : std::string();
   }
 
   int Rename(uint32_t doc, const char* name) {
@@ -53,10 +59,19 @@ TEST_F(ViewMarkTest, StaysWhileNothingElseWasCommitted) {
 TEST_F(ViewMarkTest, ChangesWithACommitOfAnotherConnection) {
   EngWatchProfiles(5, 15);
   uint64_t mark = EngViewMark();
-  // Inside the read snapshot the commit is not seen, nor is the mark moved.
   Elsewhere("DELETE FROM profiles WHERE id = 9");
-  EXPECT_EQ(EngViewMark(), mark);
   Rec rec = Profile(9);
+  if (OnServer(dir_)) {
+    // On a server every read sees the latest commits: the mark moves as
+    // soon as the commit's notification is in.
+    for (int i = 0; i < 500 && EngViewMark() == mark; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(EngViewMark(), mark);
+    EXPECT_NE(EngGetEqual(kTabProfile, 1, rec.data()), 0);
+    return;
+  }
+  // Inside the read snapshot the commit is not seen, nor is the mark moved.
+  EXPECT_EQ(EngViewMark(), mark);
   EXPECT_EQ(EngGetEqual(kTabProfile, 1, rec.data()), 0);
   ASSERT_EQ(EngCommit(), 0);  // the snapshot ends
   EXPECT_NE(EngViewMark(), mark);

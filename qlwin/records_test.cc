@@ -4,6 +4,7 @@
 #include <functional>
 #include <random>
 
+#include "qlwin/other_connection_test_support.h"
 #include "qlwin/layout/activity.h"
 #include "qlwin/layout/application.h"
 #include "qlwin/layout/custom_lookup.h"
@@ -409,8 +410,7 @@ TEST_F(RecordsTest, TheIntegrityCheckFindsAKeyThatDisagreesWithItsRecord) {
   EXPECT_EQ(EngCheckDataset(collect, &problems), 0);
   ASSERT_EQ(EngCloseDataset(), 0);
   // Damage one key column behind the engine's back.
-  std::string cmd = "sqlite3 '" + dir_ + "/dataset.db' 'UPDATE profiles SET k2 = 99 WHERE id = 2'";
-  ASSERT_EQ(system(cmd.c_str()), 0);
+  ASSERT_EQ(OtherConnection(dir_, "UPDATE profiles SET k2 = 99 WHERE id = 2"), "");
   ASSERT_EQ(Open(nullptr), 0);
   EXPECT_EQ(EngCheckDataset(collect, &problems), 1);
   ASSERT_EQ(problems.size(), 1u);

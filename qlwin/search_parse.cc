@@ -15,6 +15,7 @@ enum class Tok { End, LParen, RParen, And, Or, Not, Term };
 struct Token {
   Tok kind = Tok::End;
   std::string fts;  // Term: the quoted FTS5 string with its column filter
+  int term = -1;    // Term: its index in the query's terms
   std::string shown;  // what the user wrote, for messages
 };
 
@@ -54,6 +55,8 @@ class Parser {
     }
     out->match = std::move(n.fts);
     out->complement = n.neg;
+    out->expression = std::move(n.expr);
+    out->terms = std::move(terms_);
     return true;
   }
 
@@ -68,6 +71,11 @@ class Parser {
     std::string op;    // the chain's operator; empty for a term
     std::string body;  // the chain without its parentheses
     int depth = 0;     // parentheses around the deepest term
+    // The expression over terms (QuickSeekQuery::expression), its chains
+    // joined the same way.
+    std::string expr;
+    std::string expr_op;
+    std::string expr_body;
   };
 
   bool Fail(std::string* why) {
@@ -88,6 +96,14 @@ class Parser {
     return r;
   }
 
+  // The expression of x OP y; a chain of one operator grows flat.
+  static void JoinExpr(const Node& x, const char* op, const Node& y, Node* r) {
+    r->expr_op = op;
+    r->expr_body = (x.expr_op == op ? x.expr_body : x.expr) + " " + op + " " +
+                   (y.expr_op == op ? y.expr_body : y.expr);
+    r->expr = "(" + r->expr_body + ")";
+  }
+
   bool Combine(bool is_and, Node* a, Node b) {
     Node r;
     if (is_and) {
@@ -105,6 +121,7 @@ class Parser {
       error_ = "the search string is nested too deeply";
       return false;
     }
+    JoinExpr(*a, is_and ? "&" : "|", b, &r);
     *a = std::move(r);
     return true;
   }
@@ -149,6 +166,8 @@ class Parser {
         if (!Next()) return false;
         if (!Unary(out, depth + 1)) return false;
         out->neg = !out->neg;
+        out->expr = "!" + out->expr;
+        out->expr_op.clear();
         return true;
       }
       case Tok::LParen: {
@@ -167,6 +186,7 @@ class Parser {
       case Tok::Term: {
         *out = Node{};
         out->fts = std::move(tok_.fts);
+        out->expr = "@" + std::to_string(tok_.term);
         return Next();
       }
       case Tok::End:
@@ -236,6 +256,7 @@ class Parser {
     tok_.kind = Tok::Term;
     tok_.shown = std::string(word);
     tok_.fts = Filter(column) + QuoteFts(body) + (prefix ? " *" : "");
+    tok_.term = AddTerm(column, body, prefix);
     return true;
   }
 
@@ -258,7 +279,18 @@ class Parser {
     tok_.shown.append(body);
     tok_.shown.push_back('"');
     tok_.fts = Filter(column) + QuoteFts(body);
+    tok_.term = AddTerm(column, body, false);
     return true;
+  }
+
+  int AddTerm(std::string_view column, std::string_view text, bool prefix) {
+    QuickSeekTerm t;
+    for (int i = 0; i < kTextColumnCount; ++i)
+      if (!column.empty() && kTextColumns[i].column == column) t.column = i;
+    t.text = std::string(text);
+    t.prefix = prefix;
+    terms_.push_back(std::move(t));
+    return static_cast<int>(terms_.size()) - 1;
   }
 
   static std::string Filter(std::string_view column) {
@@ -269,6 +301,7 @@ class Parser {
   size_t pos_ = 0;
   Token tok_;
   std::string error_;
+  std::vector<QuickSeekTerm> terms_;
 };
 
 }  // namespace

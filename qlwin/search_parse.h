@@ -17,14 +17,28 @@
 // Unary "not" has no FTS5 form, so the tree is reduced to one FTS5 expression
 // that is either the set of hits or its complement among indexed documents
 // ("a and not b" = a NOT b; "not a or not b" = complement of (a AND b)).
+//
+// The same tree is also given as an expression of its own over the terms,
+// for a text index that has a unary not (a tsquery): "&", "|", "!" and
+// parentheses around "@N" for terms[N]; the terms keep their text as typed,
+// for the index to break into its own tokens.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+struct QuickSeekTerm {
+  int column = -1;      // index in kTextColumns (qlwin/textindex_columns.h); -1: any
+  std::string text;     // the word or the phrase's text (internal character set)
+  bool prefix = false;  // a trailing "*": its last token is a prefix
+};
 
 struct QuickSeekQuery {
   std::string match;        // FTS5 query text (bound as a parameter, never spliced)
   bool complement = false;  // true: the hits are the indexed documents NOT matching
+  std::string expression;   // the tree over terms (see above), no text of the string
+  std::vector<QuickSeekTerm> terms;
 };
 
 // `text` is in the internal character set (Windows-1252). False with a reason in

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "lib/testing/dataset.h"
 #include "lib/testing/faults.h"
 #include "lib/testing/scratch.h"
 
@@ -25,7 +26,7 @@ class StorageDatasetTest : public ::testing::Test {
   void SetUp() override {
     base_ = scratch_.path();
     dir_ = base_ + "/ds";
-    ASSERT_EQ(EngCreateDataset(dir_.c_str(), nullptr), 0) << EngGetLastError();
+    ASSERT_EQ(qltest::CreateDataset(dir_, nullptr), 0) << EngGetLastError();
     ASSERT_EQ(EngOpenDataset(dir_.c_str(), nullptr, nullptr, nullptr), 0) << EngGetLastError();
     char root[256] = {};
     ASSERT_EQ(EngGetSetting("storage_root", root, sizeof root), 0);

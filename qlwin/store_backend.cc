@@ -15,9 +15,11 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
+// dataset.pg first: a dataset.db beside it (an sqlite3 shell started there
+// by mistake makes one) changes nothing.
 StoreKind DatasetKind(const std::string& dir) {
-  if (Exists(dir + "dataset.db")) return StoreKind::kSqlite;
   if (Exists(dir + "dataset.pg")) return StoreKind::kPostgres;
+  if (Exists(dir + "dataset.db")) return StoreKind::kSqlite;
   return StoreKind::kNone;
 }
 

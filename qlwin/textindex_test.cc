@@ -1,7 +1,6 @@
-#include <sqlite3.h>
-
 #include <vector>
 
+#include "qlwin/other_connection_test_support.h"
 #include "qlwin/storage_admin.h"
 #include "qlwin/storage_test_fixture.h"
 
@@ -9,15 +8,16 @@ namespace {
 
 class TextIndexTest : public StorageDatasetTest {
  protected:
-  // Writes into dataset.db through a second connection, as another program would.
-  int ExecInDataset(const char* sql) {
+  // A stale entry written behind the engine's back, through a connection of
+  // its own as another program would.
+  std::string StaleEntry(int doc, const char* word) {
     EXPECT_EQ(EngCommit(), 0);
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open((dir_ + "/dataset.db").c_str(), &db);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return rc;
+    return OtherConnection(dir_,
+                           "INSERT INTO doc_text(rowid, name) VALUES(" + std::to_string(doc) + ", '" + word + "')",
+                           "INSERT INTO doc_text(doc, tsv) VALUES(" + std::to_string(doc) + ", $$'" + word +
+                               "' 'a:" + word + "'$$)");
   }
+
   // The hits of a search, or {-code} when it failed.
   std::vector<long> Search(const char* text, int max = 16300) {
     int count = -1;
@@ -191,7 +191,7 @@ TEST_F(TextIndexTest, EditsReindexExactlyTheDocumentsTheIndexHoldsNow) {
   rename(20, "quetzal");
   EXPECT_EQ(Search("(quetzal)"), std::vector<long>{});
   // Another program indexes 30 under an old name; this one's edit replaces it.
-  ASSERT_EQ(ExecInDataset("INSERT INTO doc_text(rowid, name) VALUES(30, 'stale')"), 0);
+  ASSERT_EQ(StaleEntry(30, "stale"), "");
   rename(30, "quetzal");
   EXPECT_EQ(Search("(quetzal)"), std::vector<long>{30});
   EXPECT_EQ(Search("(stale)"), std::vector<long>{});
@@ -226,7 +226,7 @@ TEST_F(TextIndexTest, RebuildIndexesWhatTheProfilesSayAndCheckFindsLeftovers) {
   WriteFile(root_ + "/MEMO/.qltmp.x.1.2", "half");
   WriteFile(root_ + "/MEMO/orphan", "left by a crash after a delete");
   // An index entry whose profile is gone (written behind the engine's back).
-  ASSERT_EQ(ExecInDataset("INSERT INTO doc_text(rowid, name) VALUES(77, 'gone')"), 0);
+  ASSERT_EQ(StaleEntry(77, "gone"), "");
   EXPECT_EQ(EngCheckStorage(report, &problems), 2);
   std::string all;
   for (const std::string& t : problems) all += t + "\n";

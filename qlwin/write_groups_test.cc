@@ -15,7 +15,7 @@
 #include "qlwin/layout/activity.h"
 #include "qlwin/engine.h"
 #include "qlwin/engine_test_fixture.h"
-#include "qlwin/sqlite_test_support.h"
+#include "qlwin/other_connection_test_support.h"
 #include "qlwin/store.h"
 
 namespace {
@@ -44,6 +44,38 @@ class WriteGroupsTest : public EngineTest {
     if (EngGetEqual(kTabProfile, 1, r.data()) != 0) return "<none>";
     return std::string(layout::FieldPtr(r.data(), p::kName));
   }
+
+  // A full disk from now on (full) or no more: in dataset.db the open
+  // connection may grow the file no further; on a server every commit that
+  // stores activity fails with the server's "disk full" (a deferred trigger,
+  // set up behind the engine's back once). 0 when done.
+  int FullDisk(bool full) {
+    if (OnServer(dir_)) {
+      static const char* const kSetUp =
+          "CREATE TABLE IF NOT EXISTS disk_full (x int); "
+          "CREATE OR REPLACE FUNCTION disk_full_check() RETURNS trigger LANGUAGE plpgsql AS "
+          "$$ BEGIN IF EXISTS (SELECT 1 FROM disk_full) THEN RAISE EXCEPTION "
+          "'could not extend file: disk full' USING ERRCODE = '53100'; END IF; RETURN NULL; END $$; "
+          "DROP TRIGGER IF EXISTS disk_full ON activity; "
+          "CREATE CONSTRAINT TRIGGER disk_full AFTER INSERT ON activity DEFERRABLE INITIALLY "
+          "DEFERRED FOR EACH ROW EXECUTE FUNCTION disk_full_check()";
+      std::string why = OtherConnection(dir_, kSetUp);
+      if (why.empty())
+        why = OtherConnection(dir_, full ? "INSERT INTO disk_full VALUES (1)" : "DELETE FROM disk_full");
+      EXPECT_EQ(why, "");
+      return why.empty() ? 0 : -1;
+    }
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(OpenSqliteDb(), "PRAGMA page_count", -1, &s, nullptr);
+    long pages = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    sqlite3_finalize(s);
+    std::string sql = "PRAGMA max_page_count = " + std::to_string(full ? pages : 1L << 30);
+    return sqlite3_exec(OpenSqliteDb(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : -1;
+  }
+
+  // On a server: whether the engine's connection is inside a transaction,
+  // as the server sees it.
+  static bool ServerInTransaction() { return ServerTransactionOpen(); }
 };
 
 // A failing operation in the middle of an open group undoes only itself:
@@ -88,8 +120,7 @@ TEST_F(WriteGroupsTest, AFailedOperationInsideAGroupUndoesOnlyItself) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(EngCloseDataset(), 0);
-    std::string cmd = "sqlite3 '" + dir_ + "/dataset.db' 'DELETE FROM profiles; DELETE FROM activity'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
+    ASSERT_EQ(OtherConnection(dir_, "DELETE FROM profiles; DELETE FROM activity"), "");
     ASSERT_EQ(Open("TESTER"), 0);
     ASSERT_EQ(EngInsert(kTabProfile, Profile(1).data()), 0);
     ASSERT_EQ(EngInsert(kTabProfile, Profile(2).data()), 0);
@@ -244,7 +275,11 @@ TEST_F(WriteGroupsTest, ReadsShareASnapshotButARewriteSeesAnotherProcesssChange)
 
   Rec again = Profile(3);
   ASSERT_EQ(EngGetEqual(kTabProfile, 1, again.data()), 0);
-  EXPECT_EQ(again, read_rec) << "the same snapshot until the commit";
+  // In dataset.db the reads share a snapshot until the commit; on a server
+  // every read sees the latest commits.
+  if (!OnServer(dir_)) {
+    EXPECT_EQ(again, read_rec) << "the same snapshot until the commit";
+  }
   Rec mine = read_rec;
   layout::PutText(mine.data(), p::kName, "mine");
   EXPECT_EQ(QL_update(kTabProfile, read_rec.data(), mine.data()), -1);
@@ -257,19 +292,12 @@ TEST_F(WriteGroupsTest, ReadsShareASnapshotButARewriteSeesAnotherProcesssChange)
 // commit; the group goes whole, and a commit that failed where no caller
 // could hear it (the commit of an aged group) is reported by the next EngCommit.
 TEST_F(WriteGroupsTest, AGroupWhoseActivityCannotBeStoredIsUndoneAndReported) {
-  auto limit_pages = [](bool full) {
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(OpenSqliteDb(), "PRAGMA page_count", -1, &s, nullptr);
-    long pages = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
-    sqlite3_finalize(s);
-    std::string sql = "PRAGMA max_page_count = " + std::to_string(full ? pages : 1L << 30);
-    return sqlite3_exec(OpenSqliteDb(), sql.c_str(), nullptr, nullptr, nullptr);
-  };
+  auto limit_pages = [this](bool full) { return FullDisk(full); };
   for (bool heard : {true, false}) {
     SCOPED_TRACE(heard ? "EngCommit" : "commit of an aged group");
     ASSERT_EQ(EngSetSetting("group_ms", "3600000"), 0);
     for (uint32_t doc = 1; doc <= 300; ++doc) ASSERT_EQ(EngInsert(kTabProfile, Profile(doc).data()), 0);
-    ASSERT_EQ(limit_pages(true), SQLITE_OK);
+    ASSERT_EQ(limit_pages(true), 0);
     if (!heard) {
       TheEngine()->max_ms = 1;  // the group is now too old: the next call's end commits it
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -281,7 +309,7 @@ TEST_F(WriteGroupsTest, AGroupWhoseActivityCannotBeStoredIsUndoneAndReported) {
     char why[200];
     EngGetErrorText(why, sizeof why);
     EXPECT_NE(std::string(why).find("full"), std::string::npos) << why;
-    ASSERT_EQ(limit_pages(false), SQLITE_OK);
+    ASSERT_EQ(limit_pages(false), 0);
     EXPECT_EQ(EngCommit(), 0) << "reported once";
     EXPECT_EQ(EngCountRecords(kTabProfile), 0);
     EXPECT_EQ(EngCountRecords(kTabActivity), 0);
@@ -304,18 +332,15 @@ TEST_F(WriteGroupsTest, AnUndoneGroupIsToldBeforeAnythingIsCommittedAfterIt) {
   static void (*note_fn)(char) = note;
   EngSetCommitHook([](void*) { note_fn('C'); }, nullptr);
   EngSetRollbackHook([](void*) { note_fn('R'); }, nullptr);
-  auto limit_pages = [](bool full) {
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(OpenSqliteDb(), "PRAGMA page_count", -1, &s, nullptr);
-    long pages = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
-    sqlite3_finalize(s);
-    std::string sql = "PRAGMA max_page_count = " + std::to_string(full ? pages : 1L << 30);
-    return sqlite3_exec(OpenSqliteDb(), sql.c_str(), nullptr, nullptr, nullptr);
-  };
-  // Can another connection write? Only once the open group has ended.
+  auto limit_pages = [this](bool full) { return FullDisk(full); };
+  // Has the open group ended? In dataset.db: another connection can write
+  // once it has; on a server: the connection is no longer in a transaction.
   sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open((dir_ + "/dataset.db").c_str(), &other), SQLITE_OK);
+  if (!OnServer(dir_)) {
+    ASSERT_EQ(sqlite3_open((dir_ + "/dataset.db").c_str(), &other), SQLITE_OK);
+  }
   auto group_ended = [&] {
+    if (OnServer(dir_)) return !ServerInTransaction();
     if (sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     return true;
@@ -347,7 +372,7 @@ TEST_F(WriteGroupsTest, AnUndoneGroupIsToldBeforeAnythingIsCommittedAfterIt) {
     int kept = EngCountRecords(kTabProfile) - lost;
     events.clear();
     if (c.how != kBatch) {
-      ASSERT_EQ(limit_pages(true), SQLITE_OK);
+      ASSERT_EQ(limit_pages(true), 0);
     }
     switch (c.how) {
       case kEngCommit:
@@ -377,14 +402,14 @@ TEST_F(WriteGroupsTest, AnUndoneGroupIsToldBeforeAnythingIsCommittedAfterIt) {
       // The next call of any kind tells it first; the commit it makes
       // for the new work comes after.
       TheEngine()->max_ms = 3600000;  // the timer leaves the connection alone
-      ASSERT_EQ(limit_pages(false), SQLITE_OK);
+      ASSERT_EQ(limit_pages(false), 0);
       ASSERT_EQ(EngInsert(kTabProfile, Profile(doc++).data()), 0);
       EXPECT_EQ(events, "R");
       ++kept;
     }
     EXPECT_EQ(EngPendingWrites(), c.how == kTimer ? 1 : 0);
     TheEngine()->max_ms = 3600000;
-    ASSERT_EQ(limit_pages(false), SQLITE_OK);
+    ASSERT_EQ(limit_pages(false), 0);
     int rc = EngCommit();
     EXPECT_EQ(rc, c.how == kTimer || c.how == kEndOfCall ? -1 : 0) << "a lost background commit is reported";
     EXPECT_EQ(EngCommit(), 0);
@@ -393,7 +418,7 @@ TEST_F(WriteGroupsTest, AnUndoneGroupIsToldBeforeAnythingIsCommittedAfterIt) {
     EXPECT_EQ(EngCountRecords(kTabProfile), kept);
     EXPECT_FALSE(elsewhere) << "hooks run on the program's thread";
   }
-  sqlite3_close(other);
+  if (other != nullptr) sqlite3_close(other);
   EngSetCommitHook(nullptr, nullptr);
   EngSetRollbackHook(nullptr, nullptr);
 }

@@ -87,7 +87,115 @@ expect_second_copy() {
 }
 
 # ---- Datasets (made with QLAdmin from CSV; see admin/README.md) ----------
+
+# The PostgreSQL pass: with QL_TEST_POSTGRESQL (a connection string, or
+# @FILE naming a file that holds one, as tests/pg/server.bash writes it) the
+# datasets a case makes live on that server. QL_BIN_DIR then names the bin
+# directory of a copy of the build tree of its own under /tmp: the programs
+# hard-linked (so that each finds its own directory, and QUILLON.CTX, there),
+# the build's other directories linked, and QLAdmin a script that adds
+# --postgresql to create. A case that works on dataset.db itself calls
+# needs_dataset_file first; on the server it is skipped (exit code 77).
+TEST_SERVER=""
+SERVER_TREE=""
+if [ -n "${QL_TEST_POSTGRESQL:-}" ]; then
+  case "$QL_TEST_POSTGRESQL" in
+    @*) TEST_SERVER=$(cat "${QL_TEST_POSTGRESQL#@}" 2>/dev/null) ;;
+    *) TEST_SERVER=$QL_TEST_POSTGRESQL ;;
+  esac
+  if [ -z "$TEST_SERVER" ]; then
+    echo "This case needs the private PostgreSQL server, which did not start: QL_TEST_POSTGRESQL=$QL_TEST_POSTGRESQL names no connection string (see the test pg.server.start)" >&2
+    exit 1
+  fi
+  REAL_BIN_DIR=$(cd "$QL_BIN_DIR" && pwd -P)
+  SERVER_TREE=$(mktemp -d /tmp/qlb.XXXXXX)
+  for f in "$REAL_BIN_DIR"/../*; do
+    [ "$f" -ef "$REAL_BIN_DIR" ] || ln -s "$(cd "$f" 2>/dev/null && pwd -P || echo "$f")" "$SERVER_TREE/${f##*/}"
+  done
+  mkdir "$SERVER_TREE/bin"
+  for f in "$REAL_BIN_DIR"/*; do
+    [ "${f##*/}" = QLAdmin ] && continue
+    ln "$f" "$SERVER_TREE/bin/" 2>/dev/null || cp -p "$f" "$SERVER_TREE/bin/"
+  done
+  {
+    echo '#!/bin/bash'
+    echo '# QLAdmin, with every new dataset on the tests'"'"' PostgreSQL server.'
+    echo 'if [ "${1:-}" = create ]; then'
+    echo '  for a in "$@"; do case $a in --help|-h|--postgresql) exec "'"$REAL_BIN_DIR"'/QLAdmin" "$@" ;; esac; done'
+    echo '  [ $# -ge 2 ] && exec "'"$REAL_BIN_DIR"'/QLAdmin" "$@" --postgresql "$QL_TEST_SERVER"'
+    echo 'fi'
+    echo 'exec "'"$REAL_BIN_DIR"'/QLAdmin" "$@"'
+  } >"$SERVER_TREE/bin/QLAdmin"
+  chmod +x "$SERVER_TREE/bin/QLAdmin"
+  export QL_TEST_SERVER="$TEST_SERVER"
+  export QL_BIN_DIR=$SERVER_TREE/bin
+fi
 ADMIN="$QL_BIN_DIR/QLAdmin"
+
+# dataset_sql DIR SQL [SERVER_SQL]: runs SQL on the dataset's tables behind
+# the engine's back, as another program would: with the sqlite3 shell on
+# DIR/dataset.db, or with psql in the dataset's schema on its server
+# (SERVER_SQL when given, else SQL with its x'..' and BLOB in the server's
+# forms). Rows on standard output, columns separated by "|".
+dataset_sql() {
+  local dir=$1 sql=$2
+  if [ ! -e "$dir/dataset.pg" ]; then
+    sqlite3 "$dir/dataset.db" "$sql"
+    return
+  fi
+  [ $# -ge 3 ] && sql=$3 || sql=$(printf '%s' "$sql" | sed -E "s/x'([0-9a-fA-F]*)'/'\\\\x\1'::bytea/g; s/\bBLOB\b/bytea/g")
+  local server schema
+  server=$(sed -n 's/^server=//p' "$dir/dataset.pg")
+  schema=$(sed -n 's/^schema=//p' "$dir/dataset.pg")
+  psql "$server" -X -q -t -A -v ON_ERROR_STOP=1 -c "SET search_path TO \"$schema\"" -c "$sql"
+}
+
+# dataset_dump DIR: every row of every table of the dataset, in a form that
+# changes when anything stored changes.
+dataset_dump() {
+  if [ ! -e "$1/dataset.pg" ]; then
+    sqlite3 "$1/dataset.db" .dump
+    return
+  fi
+  local server schema
+  server=$(sed -n 's/^server=//p' "$1/dataset.pg")
+  schema=$(sed -n 's/^schema=//p' "$1/dataset.pg")
+  # (without the random key pg_dump puts around its output)
+  pg_dump "$server" --schema="$schema" --no-owner --inserts --rows-per-insert=1 2>&1 |
+    grep -v '^\\\(un\)\{0,1\}restrict '
+}
+
+# dataset_copy SRC DST: a copy of the dataset SRC (its directory, and on
+# the server its tables, in a schema of the copy's own), as a pristine state
+# to go back to. dataset_remove DIR: the dataset gone (its schema as well).
+dataset_copy() {
+  cp -a "$1" "$2" || return 1
+  [ -e "$1/dataset.pg" ] || return 0
+  local server schema copy
+  server=$(sed -n 's/^server=//p' "$1/dataset.pg")
+  schema=$(sed -n 's/^schema=//p' "$1/dataset.pg")
+  copy=${schema%_*}_$(od -An -N4 -tx4 /dev/urandom | tr -d ' ')
+  # (the schema's name, random in its last 8 digits, is in no stored value)
+  pg_dump "$server" --schema="$schema" --no-owner | sed "s/$schema/$copy/g" |
+    psql "$server" -X -q -v ON_ERROR_STOP=1 >/dev/null || return 1
+  psql "$server" -X -q -v ON_ERROR_STOP=1 -c "UPDATE \"$copy\".meta SET value = convert_to('$((RANDOM * 32768 + RANDOM + 1))', 'UTF8') WHERE name = 'lock_space'" >/dev/null || return 1
+  sed -i "s/^schema=.*/schema=$copy/" "$2/dataset.pg"
+}
+dataset_remove() {
+  if [ -e "$1/dataset.pg" ]; then
+    psql "$(sed -n 's/^server=//p' "$1/dataset.pg")" -X -q -c "DROP SCHEMA IF EXISTS \"$(sed -n 's/^schema=//p' "$1/dataset.pg")\" CASCADE" >/dev/null 2>&1
+  fi
+  rm -rf "$1"
+}
+
+# needs_dataset_file WHY: the case reaches into dataset.db itself (the
+# sqlite3 shell, a damaged file): skipped on the server.
+needs_dataset_file() {
+  [ -z "$TEST_SERVER" ] && return 0
+  echo "skipped on the PostgreSQL server: $*"
+  rm -rf "$T" "$SERVER_TREE"
+  exit 77
+}
 
 # admin ARGS...: QLAdmin, ending the script when it fails.
 admin() {
@@ -130,6 +238,7 @@ $3"; fi
 
 # finish: the script's result; call it last.
 finish() {
+  [ -n "${SERVER_TREE:-}" ] && rm -rf "$SERVER_TREE"
   echo "$((cases - failures)) passed, $failures failed"
   # A tmux server whose socket lives in $T would outlive its socket file.
   local sock

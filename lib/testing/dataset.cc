@@ -1,5 +1,6 @@
 #include "lib/testing/dataset.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,26 @@ std::string StringsFile() {
   const char* src = std::getenv("QL_SOURCE_DIR");
   fs::path root = src != nullptr ? fs::path(src) : fs::path(__FILE__).parent_path() / "../..";
   return (root / "data/QUILLON.CTX").string();
+}
+
+std::string TestServer() {
+  const char* v = std::getenv("QL_TEST_POSTGRESQL");
+  if (v == nullptr || *v == '\0') return std::string();
+  if (*v != '@') return v;
+  std::string text = ReadFile(v + 1);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.empty()) {
+    std::fprintf(stderr, "QL_TEST_POSTGRESQL names %s, which holds no connection string: "
+                         "the private server did not start\n", v + 1);
+    std::abort();
+  }
+  return text;
+}
+
+int CreateDataset(const std::string& dir, const void* control) {
+  std::string server = TestServer();
+  if (server.empty()) return EngCreateDataset(dir.c_str(), control);
+  return EngCreateServerDataset(dir.c_str(), control, server.c_str());
 }
 
 const char* const kTestStrings =
@@ -47,7 +68,7 @@ void MakeDataset(const ScratchDir& dir) {
   std::string ds = dir / "ds";
   unsigned char control[layout::control::kSize];
   MakeControl(control, {.code = "DEMO", .securityMode = "N"});
-  if (EngCreateDataset(ds.c_str(), control) != 0) std::abort();
+  if (CreateDataset(ds, control) != 0) std::abort();
   if (EngOpenDataset(ds.c_str(), (dir / "QUILLON.CTX").c_str(), nullptr, nullptr) != 0) {
     std::abort();
   }
@@ -80,7 +101,7 @@ int OpenMadeDataset(const ScratchDir& dir) {
 OpenTestDataset::OpenTestDataset(const ScratchDir& dir, const unsigned char* control) {
   path_ = dir / "ds";
   strings_ = StringsFile();
-  if (EngCreateDataset(path_.c_str(), control) != 0) std::abort();
+  if (CreateDataset(path_, control) != 0) std::abort();
   if (OpenDataset(path_.c_str(), &open_, strings_.c_str(), nullptr, nullptr, kHowReport,
                   StdErr) != 0) {
     std::abort();

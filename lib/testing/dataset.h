@@ -15,6 +15,18 @@ namespace qltest {
 // file's place in it).
 std::string StringsFile();
 
+// The connection string of the private PostgreSQL server that the tests'
+// datasets are made on (QL_TEST_POSTGRESQL: a connection string, or @FILE
+// naming a file that holds one; tests/pg/server.bash writes it), or "" when
+// they are made in dataset.db.
+std::string TestServer();
+// Creates a dataset in dir as every test's dataset is made: on the test
+// server when there is one, else in dataset.db. The engine's result.
+int CreateDataset(const std::string& dir, const void* control);
+// A test that reaches into dataset.db itself (a second SQLite connection,
+// the sqlite3 shell) skips on the server with this reason.
+inline constexpr const char* kNeedsSqliteFile = "reaches into dataset.db itself";
+
 // A small strings file's text (UTF-8 here; the engine keeps it internal).
 extern const char* const kTestStrings;
 

@@ -100,30 +100,30 @@ DOC1001="substr(rec,1,4)=x'e9030000'"
 
 inject "current version record removed" \
   "document 1001: no version record of its current version 2" \
-  "sqlite3 dataset.db \"DELETE FROM versions WHERE $DOC1001 AND substr(rec,5,2)=x'0200'\""
+  "dataset_sql . \"DELETE FROM versions WHERE $DOC1001 AND substr(rec,5,2)=x'0200'\""
 inject "version above the document's version" \
   "version 5 of document 1001: the document's VersionNumber is 2" \
   "printf 'DocNumber,version,file\n1001,5,x.005\n' >v.csv; '$QL' load . versions v.csv >/dev/null"
 inject "comment of a missing document" \
   "comment of document 4242: the document does not exist" \
-  "sqlite3 dataset.db \"INSERT INTO comments(doc, text) VALUES (4242, CAST('orphan' AS BLOB))\""
+  "dataset_sql . \"INSERT INTO comments(doc, text) VALUES (4242, CAST('orphan' AS BLOB))\""
 inject "activity of a document never deleted" \
   "activity of document 4242: the document does not exist and was not deleted" \
   "printf 'DocNumber,time,user,text\n4242,1994-01-05 09:30:00,JSMITH,Profile added\n' >a.csv; '$QL' load . activity a.csv >/dev/null"
 inject "profile row removed behind the engine's back" \
   "version 1 of document 1001: the document does not exist" \
-  "sqlite3 dataset.db \"DELETE FROM profiles WHERE $DOC1001\""
+  "dataset_sql . \"DELETE FROM profiles WHERE $DOC1001\""
 inject "indexed document removed behind the engine's back" \
   "Text index entry 1001 has no profile" \
-  "sqlite3 dataset.db \"DELETE FROM profiles WHERE $DOC1001\""
+  "dataset_sql . \"DELETE FROM profiles WHERE $DOC1001\""
 inject "stored file removed" \
   "1002" \
   "rm storage/LETTER/1/00001002.001"
 inject "user without a screen definition" \
   "user MJONES: the screen definition 'SHORT' does not exist" \
-  "sqlite3 dataset.db \"DELETE FROM screens WHERE substr(rec,1,5)=CAST('SHORT' AS BLOB)\""
+  "dataset_sql . \"DELETE FROM screens WHERE substr(rec,1,5)=CAST('SHORT' AS BLOB)\""
 inject "key column disagrees with its record" \
   "users" \
-  "sqlite3 dataset.db \"UPDATE users SET k1 = x'5a5a5a' WHERE substr(rec,1,6)=CAST('JSMITH' AS BLOB)\""
+  "dataset_sql . \"UPDATE users SET k1 = x'5a5a5a' WHERE substr(rec,1,6)=CAST('JSMITH' AS BLOB)\""
 
 finish

@@ -7,7 +7,7 @@
 run QLAdmin --help
 expect_rc "--help" 0
 expect_grep "--help usage line" "usage: QLAdmin [--strings FILE] COMMAND ARGS..." "$T/out"
-expect_grep "--help lists create" "  QLAdmin create DIR [--code CODE]  " "$T/out"
+expect_grep "--help lists create" "  QLAdmin create DIR [--code CODE] [--postgresql CONNINFO]  " "$T/out"
 expect_grep "--help lists help" "  QLAdmin help [COMMAND]  " "$T/out"
 cp "$T/out" "$T/help"
 run QLAdmin help
@@ -30,12 +30,18 @@ for c in $commands; do
 done
 
 run QLAdmin help create
-expect_out "help create" "usage: QLAdmin create DIR [--code CODE]
+expect_out "help create" "usage: QLAdmin create DIR [--code CODE] [--postgresql CONNINFO]
 
 Creates the directory DIR (with its parents) and a new dataset in it: the control
 record (dataset code CODE, by default the letters and digits of the directory's
 name), the default path rules, the screen definition DEFAULT and the security
 group PUBLIC. A directory that holds a dataset already is refused.
+With --postgresql the tables live on a PostgreSQL server, in a schema of their
+own: CONNINFO is a libpq connection string (host=... dbname=... user=...) without
+a password (the password file PGPASSFILE or ~/.pgpass and the server's own
+authentication apply). DIR keeps the file dataset.pg, which names the server and
+the schema, and the storage root; on many machines DIR is a directory they all
+mount.
 "
 
 # Refusals: on standard error, exit code 1, nothing on standard output.

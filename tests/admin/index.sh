@@ -9,7 +9,10 @@ QL="$QL_BIN_DIR/QLAdmin"
 D="$T/d"
 "$QL" create "$D" --code IDX >/dev/null
 for t in doctypes applications; do "$QL" load "$D" $t "$F/$t.csv" >/dev/null; done
-entries() { sqlite3 "$D/dataset.db" "SELECT group_concat(rowid, ' ') FROM (SELECT rowid FROM doc_text ORDER BY rowid)"; }
+entries() {
+  dataset_sql "$D" "SELECT group_concat(rowid, ' ') FROM (SELECT rowid FROM doc_text ORDER BY rowid)" \
+    "SELECT string_agg(doc::text, ' ' ORDER BY doc) FROM doc_text"
+}
 
 # MEMO and WORD are indexed; LETTER and NOTEPAD are not; 13 is Archived.
 cat >"$T/p.csv" <<CSV
@@ -34,7 +37,7 @@ expect_file "IndexQueueDate set for the indexed ones" "DocNumber,IndexQueueDate
 
 # Document 11 disappears behind the engine's back (row and file), leaving
 # its index entry behind.
-sqlite3 "$D/dataset.db" "DELETE FROM profiles WHERE substr(rec,1,4)=x'0b000000'"
+dataset_sql "$D" "DELETE FROM profiles WHERE substr(rec,1,4)=x'0b000000'"
 find "$D/storage" -name '00000011.*' -delete
 run QLAdmin check "$D"
 expect_rc "stale entry found" 3

@@ -14,7 +14,7 @@ expect_rc "create over an existing dataset" 1
 expect_grep "create names the dataset" "holds a dataset already" "$T/err"
 run QLAdmin create "$T/x" --code "TOO-LONG-CODE"
 expect_rc "create with a bad code" 1
-[ ! -e "$T/x/dataset.db" ] && ok "bad code creates nothing" || fail "bad code creates nothing" "dataset.db exists"
+[ ! -e "$T/x/dataset.db" ] && [ ! -e "$T/x/dataset.pg" ] && ok "bad code creates nothing" || fail "bad code creates nothing" "a dataset exists"
 
 "$QL" set "$D" custom02.type=number custom03.type=date custom02.qualifier=1
 for t in groups users doctypes applications; do "$QL" load "$D" $t "$F/$t.csv" >/dev/null; done

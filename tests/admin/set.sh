@@ -33,7 +33,10 @@ done
 # The control record itself, byte for byte (offsets from 0: security mode
 # 18, dataset code 22, DateFormat 31, masks 144/148, type letters 151 + n,
 # qualifier 168 + n, alias 185 + n, versions flag 222).
-raw() { sqlite3 "$D/dataset.db" "SELECT hex(substr(rec, $1 + 1, $2)) FROM control"; }
+raw() {
+  dataset_sql "$D" "SELECT hex(substr(rec, $1 + 1, $2)) FROM control" \
+    "SELECT upper(encode(substr(rec, $1 + 1, $2), 'hex')) FROM control"
+}
 hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n' | tr a-f A-F; }
 [ "$(raw 18 2)" = "$(hex L)00" ] && ok "raw security mode" || fail "raw security mode" "$(raw 18 2)"
 [ "$(raw 22 8)" = "$(hex NEWCODE)00" ] && ok "raw dataset code" || fail "raw dataset code" "$(raw 22 8)"

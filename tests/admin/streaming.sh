@@ -10,7 +10,7 @@ D="$T/d"
 "$QL" create "$D" --code STREAM >/dev/null
 printf 'DocNumber,name,type\n2,Already there,MEMO\n' | "$QL" load "$D" profiles - >/dev/null
 names() { "$QL" dump "$D" profiles | awk -F, 'NR > 1 { print $1 "=" $7 }' | tr '\n' ' '; }
-count() { sqlite3 "$D/dataset.db" "SELECT count(*) FROM profiles"; }
+count() { dataset_sql "$D" "SELECT count(*) FROM profiles"; }
 
 # Numberless rows before and after numbered ones, from a file, then the same
 # kind of file through a pipe: the numbered rows keep their numbers, the
@@ -72,6 +72,6 @@ refuse "an open quote after 5000 good rows" "line 5002, column name: the quoted 
 run QLAdmin load "$D" profiles "$T/in.csv"
 expect_rc "5001 rows" 0
 expect_grep "5001 rows counted" "5001 records loaded" "$T/out"
-[ "$(sqlite3 "$D/dataset.db" "SELECT max(id) FROM profiles")" = 6000 ] && ok "numberless row after them" \
-  || fail "numberless row after them" "$(sqlite3 "$D/dataset.db" "SELECT max(id) FROM profiles")"
+[ "$(dataset_sql "$D" "SELECT max(id) FROM profiles")" = 6000 ] && ok "numberless row after them" \
+  || fail "numberless row after them" "$(dataset_sql "$D" "SELECT max(id) FROM profiles")"
 finish

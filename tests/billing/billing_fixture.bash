@@ -83,7 +83,7 @@ function split_line(line, f) { return index(line, "\"") ? csv(line, f) : split(l
 expect_count() {
   local name=$1 dir=$2; shift 2
   local want have
-  want=$(sqlite3 "$dir/dataset.db" "SELECT count(*) FROM activity")
+  want=$(dataset_sql "$dir" "SELECT count(*) FROM activity")
   have=$(cat "$@" | grep -vc '^time,user,document,client,matter,activity$')
   if [ "$want" = "$have" ]; then ok "$name"; else fail "$name" "$want records, $have lines"; fi
 }
@@ -102,7 +102,10 @@ expect_whole() {
 }
 
 # state DIR: what the dataset records as billed.
-state() { sqlite3 "$1/dataset.db" "SELECT value FROM program_state WHERE name = 'billing'"; }
+state() {
+  dataset_sql "$1" "SELECT value FROM program_state WHERE name = 'billing'" \
+    "SELECT convert_from(value, 'UTF8') FROM program_state WHERE name = 'billing'"
+}
 
 # bill ARGS...: QIWINBILL in the scratch directory; transcript in $T/out,
 # errors in $T/err, exit code in $rc.

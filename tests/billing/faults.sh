@@ -137,7 +137,7 @@ expect_text "nothing was recorded as billed" "" "$(state "$D")"
 # A record the library did not write: refused.
 bill "/data=$D" "/o=$T/cases.csv"
 expect_rc "before the foreign record: exit code" 0
-sqlite3 "$D/dataset.db" "UPDATE program_state SET value = 'up to 7' WHERE name = 'billing'"
+dataset_sql "$D" "UPDATE program_state SET value = 'up to 7' WHERE name = 'billing'"
 bill "/data=$D" "/o=$T/cases.csv"
 expect_rc "foreign record: exit code" 9
 expect_file "foreign record: message" "ERROR: The dataset's billing record is not one this library wrote: up to 7

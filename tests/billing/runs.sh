@@ -44,7 +44,7 @@ expect_file "second run leaves the file as it was" "$(cat "$T/first.csv")
 change "$D" JSMITH MJONES JSMITH 2
 change "$D" JSMITH MJONES JSMITH 1
 change "$D" JSMITH MJONES JSMITH 3
-sqlite3 "$D/dataset.db" "DELETE FROM profiles WHERE id = 3"
+dataset_sql "$D" "DELETE FROM profiles WHERE id = 3"
 bill "/data=$D" /client=3 /matter=4 /o=billing.csv
 expect_rc "third run" 0
 expect_out "third run bills the three new records" "3 activity records billed to $T/billing.csv.

@@ -33,7 +33,7 @@ CSV
 # Everything the dataset holds: the database as SQL, the storage tree with
 # every file's content.
 state() {
-  sqlite3 "$D/dataset.db" .dump
+  dataset_dump "$D"
   (cd "$D/storage" && find . | sort && find . -type f | sort | xargs md5sum)
 }
 CHANGES="/chg=type,MEMO,LETTER /chg=Comment,draft,final"

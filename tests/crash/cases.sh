@@ -76,18 +76,21 @@ expect_text "read outside the root: profile unchanged" "1,E,MEMO,$O/" "$(columns
 rm -rf "$O"
 
 # A damaged dataset.db (the page of the control record overwritten) is
-# reported by QLFixLF as by the other programs: exit code 9.
-two_versions damaged
-sqlite3 "$D/dataset.db" 'PRAGMA wal_checkpoint(TRUNCATE);' >/dev/null
-page=$(sqlite3 "$D/dataset.db" "SELECT rootpage FROM sqlite_schema WHERE name = 'control'")
-size=$(sqlite3 "$D/dataset.db" 'PRAGMA page_size')
-dd if=/dev/urandom of="$D/dataset.db" bs="$size" seek=$((page - 1)) count=1 conv=notrunc 2>/dev/null
-for prog in QLFixLF QLChgPro; do
-  run "$prog" /data="$D" /nc /chg=type,MEMO,LETTER 1-
-  [ "$prog" = QLFixLF ] && run QLFixLF /data="$D" 1-
-  expect_rc "damaged dataset, $prog: exit code" 9
-  expect_grep "damaged dataset, $prog: reported" "ERROR: Can't read control file." "$T/out"
-  expect_grep "damaged dataset, $prog: the engine's reason" "The dataset file is damaged" "$T/out"
-done
+# reported by QLFixLF as by the other programs: exit code 9. (A file of the
+# SQLite back end: not on a server.)
+if [ -z "$TEST_SERVER" ]; then
+  two_versions damaged
+  sqlite3 "$D/dataset.db" 'PRAGMA wal_checkpoint(TRUNCATE);' >/dev/null
+  page=$(sqlite3 "$D/dataset.db" "SELECT rootpage FROM sqlite_schema WHERE name = 'control'")
+  size=$(sqlite3 "$D/dataset.db" 'PRAGMA page_size')
+  dd if=/dev/urandom of="$D/dataset.db" bs="$size" seek=$((page - 1)) count=1 conv=notrunc 2>/dev/null
+  for prog in QLFixLF QLChgPro; do
+    run "$prog" /data="$D" /nc /chg=type,MEMO,LETTER 1-
+    [ "$prog" = QLFixLF ] && run QLFixLF /data="$D" 1-
+    expect_rc "damaged dataset, $prog: exit code" 9
+    expect_grep "damaged dataset, $prog: reported" "ERROR: Can't read control file." "$T/out"
+    expect_grep "damaged dataset, $prog: the engine's reason" "The dataset file is damaged" "$T/out"
+  done
+fi
 
 finish

@@ -30,8 +30,8 @@ DocNumber,version,user,date,description,source
 3,2,JSMITH,01/06/94,Second,
 CSV
 admin load "$D" versions "$T/versions.csv"
-cp -a "$D" "$SHORT/pristine"
-restore() { rm -rf "$D"; cp -a "$SHORT/pristine" "$D"; }
+dataset_copy "$D" "$SHORT/pristine"
+restore() { dataset_remove "$D"; dataset_copy "$SHORT/pristine" "$D"; }
 
 change() {
   "$QL_BIN_DIR/QLChgPro" /data="$D" /nc /chg=type,MEMO,LETTER /log="$T/f.log" /err="$T/f.err" 1-4 \

@@ -6,6 +6,7 @@
 # profile names a missing file, every stored file holds its own document's
 # bytes; after space is freed the same command finishes the job.
 . "$QL_SOURCE_DIR/tests/lib.sh"
+needs_dataset_file "the small disk is to hold dataset.db too"
 
 # Into a mount namespace of our own (root: unshare -m; else a user namespace).
 if [ -z "${QL_FULL_DISK_NS:-}" ]; then

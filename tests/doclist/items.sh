@@ -6,7 +6,7 @@
 . "$QL_SOURCE_DIR/tests/lib.sh"
 F="$FIXTURES/doclist/fixtures"
 D="$T/d"
-"$QL_BIN_DIR/QLAdmin" create "$D" --code T1 >/dev/null || { echo "create failed"; exit 1; }
+"$ADMIN" create "$D" --code T1 >/dev/null || { echo "create failed"; exit 1; }
 for table in doctypes applications users profiles; do
   "$QL_BIN_DIR/QLAdmin" load "$D" $table "$F/$table.csv" >/dev/null || { echo "load $table failed"; exit 1; }
 done

@@ -29,7 +29,7 @@ CSV
   cp "$D/storage/MEMO/0/00000002.001" "$D/storage/arch/K2/00000002.001"
 }
 state() {
-  sqlite3 "$D/dataset.db" .dump
+  dataset_dump "$D"
   (cd "$D/storage" && find . | sort && find . -type f | sort | xargs md5sum)
 }
 same_state() {

@@ -30,7 +30,8 @@ printf 'in the way\n' >"$D/storage/MEMO/0/00000008.001"
 everything() {
   local t
   for t in profiles versions comments activity; do table "$1" "$t"; done
-  sqlite3 "$1/dataset.db" "SELECT * FROM counters; SELECT name FROM sqlite_schema ORDER BY name;"
+  dataset_sql "$1" "SELECT * FROM counters; SELECT name FROM sqlite_schema ORDER BY name;" \
+    "SELECT * FROM counters; SELECT tablename FROM pg_tables WHERE schemaname = current_schema() ORDER BY 1;"
   stored "$1"
 }
 BEFORE_S=$(everything "$S")

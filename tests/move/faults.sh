@@ -25,12 +25,12 @@ DocNumber,name,type,application,author,creator,security,Comment,source
 CSV
 # Every row starts from these copies (a Location names its dataset's
 # directory, so the copies go back to the same places).
-cp -a "$S" "$SHORT/template-src"
-cp -a "$D" "$SHORT/template-dst"
+dataset_copy "$S" "$SHORT/template-src"
+dataset_copy "$D" "$SHORT/template-dst"
 restore() {
-  rm -rf "$S" "$D"
-  cp -a "$SHORT/template-src" "$S"
-  cp -a "$SHORT/template-dst" "$D"
+  dataset_remove "$S"; dataset_remove "$D"
+  dataset_copy "$SHORT/template-src" "$S"
+  dataset_copy "$SHORT/template-dst" "$D"
 }
 
 # The document and everything of it in a dataset.

@@ -35,12 +35,12 @@ new_pair kill <"$T/source.csv"
     echo "$i,3,JSMITH,01/06/94,Current,"
   done
 } | load "$S" versions
-cp -a "$S" "$SHORT/template-src"
-cp -a "$D" "$SHORT/template-dst"
+dataset_copy "$S" "$SHORT/template-src"
+dataset_copy "$D" "$SHORT/template-dst"
 restore() {
-  rm -rf "$S" "$D" "$T/move.log"
-  cp -a "$SHORT/template-src" "$S"
-  cp -a "$SHORT/template-dst" "$D"
+  dataset_remove "$S"; dataset_remove "$D"; rm -f "$T/move.log"
+  dataset_copy "$SHORT/template-src" "$S"
+  dataset_copy "$SHORT/template-dst" "$D"
 }
 
 # What each moved document must look like in the destination: its name,

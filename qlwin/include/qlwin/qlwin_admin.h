@@ -15,10 +15,15 @@ int EngCreateDataset(const char* dir, const void* control);
 // The same for a dataset whose tables live on a PostgreSQL server: conninfo
 // is a libpq connection string (keywords or a URI) that must not hold a
 // password (libpq's password file and the server's own authentication
-// apply). dir receives the storage root and the file dataset.pg, which names
-// the server and the dataset's schema there (made new, one per dataset).
-// Every engine call then works on the dataset as on one in dataset.db.
+// apply): -1/-3 with the text, and nothing made, for one that is not valid
+// or holds one. dir receives the storage root and the file dataset.pg, which
+// names the server and the dataset's schema there (made new, one per
+// dataset). Every engine call then works on the dataset as on one in
+// dataset.db.
 int EngCreateServerDataset(const char* dir, const void* control, const char* conninfo);
+// The check of conninfo that EngCreateServerDataset makes first: 0, or
+// -1/-3 with the text (nothing is connected to).
+int EngCheckConnectionString(const char* conninfo);
 
 // Engine settings of the open dataset, by name (text values):
 //   storage_root   directory of the document files; relative to the dataset

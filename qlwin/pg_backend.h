@@ -1,0 +1,236 @@
+// The PostgreSQL back end (qlwin/store_backend.h): the dataset's tables live
+// in a schema of their own on a server that the processes of many machines
+// reach (the file dataset.pg in the dataset directory names the server and
+// the schema, qlwin/pg_dataset_file.h). Its parts: pg_connection.cc (the
+// connection, statements, failures), pg_backend.cc (transactions, settings,
+// check), pg_records.cc (records read ahead, activity, the counter),
+// pg_locks.cc (comment edit locks), pg_textindex.cc, pg_schema.cc (creation).
+//
+// How the semantics of dataset.db are kept on a server:
+//  - A write group is one transaction (READ COMMITTED); QL_update is one
+//    UPDATE ... WHERE rec = <as read>, which waits for another group that
+//    holds the row and then finds it changed (-110); a statement that may
+//    meet a duplicate key runs so that the clash spoils nothing (ON CONFLICT
+//    DO NOTHING, or a savepoint of its own).
+//  - Every group that commits sends a notification on the dataset's
+//    channel; the connection listens to it, so that what was read ahead is
+//    dropped as soon as another process has committed (ViewVersion).
+//  - Document numbers are drawn on a second connection, each draw a
+//    transaction of its own: no process waits for another's write group.
+//  - Comment edit locks are the server's advisory locks of the session:
+//    they go with the connection when the process ends, or when the server
+//    stops hearing from its machine (TCP keepalive).
+//  - Activity records are inserted at the end of a group under a lock that
+//    is held to its commit, so their row ids grow in commit order.
+//  - A lost connection is a failure of the call that meets it (the group,
+//    undone by the server, is reported lost); the next call connects again.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qlwin/store_backend.h"
+
+class PgBackend;
+
+// One connection to the server, in the dataset's schema.
+class PgConn {
+ public:
+  ~PgConn();
+  // Connects with conninfo and sets the session up (schema, durability,
+  // waits, the dataset's channel when listen). 0, or -1 recorded.
+  static int Open(const std::string& conninfo, const std::string& schema, bool listen,
+                  std::unique_ptr<PgConn>* out);
+  PGconn* raw() { return c_; }
+  // Runs SQL without parameters (one or more statements). 0 or -1 recorded.
+  int Exec(const std::string& sql, const char* where);
+  // Records the failure of res (or of the connection when res is null).
+  int Fail(const PGresult* res, const char* where);
+  bool Broken() const { return PQstatus(c_) != CONNECTION_OK; }
+  // Connects again after the connection was lost. 0 or -1 recorded.
+  int Reconnect();
+  // Bumped at every reconnect: statements prepared before are gone.
+  uint64_t generation() const { return generation_; }
+  const std::string& schema() const { return schema_; }
+  const std::string& channel() const { return channel_; }
+  // The channel as an identifier in SQL.
+  std::string quoted_channel() const;
+
+ private:
+  int Setup();
+  PGconn* c_ = nullptr;
+  std::string conninfo_, schema_, channel_;
+  bool listen_ = false;
+  uint64_t generation_ = 1;
+};
+
+// A statement of portable SQL on a connection (?N parameters become $N).
+class PgStatement final : public StoreStatement {
+ public:
+  PgStatement(PgBackend* owner, PgConn* conn, std::string_view sql);
+  ~PgStatement() override;
+  void BindInt(int index, int64_t value) override;
+  void BindText(int index, std::string_view text) override;
+  void BindBlob(int index, const void* data, size_t size) override;
+  void BindNull(int index) override;
+  int Step(const char* where) override;
+  int64_t Int(int column) override;
+  std::string_view Bytes(int column) override;
+  bool IsNull(int column) override;
+  int64_t Changes() override { return changes_; }
+  void Reset() override;
+  // The table an INSERT, UPDATE or DELETE writes ("" for others).
+  const std::string& written_table() const { return written_; }
+
+ private:
+  enum class Kind { kNull, kInt, kText, kBlob };
+  struct Param {
+    Kind kind = Kind::kNull;
+    std::string bytes;  // the value's text (integers in decimal) or bytes
+  };
+  int Prepare(const char* where);
+  // Runs the statement into res_. 0, or -1 recorded.
+  int Execute(const char* where);
+  Param& At(int index);
+
+  PgBackend* owner_;
+  PgConn* conn_;
+  std::string sql_, name_, written_;
+  uint64_t prepared_ = 0;  // the connection generation it was prepared in
+  std::vector<Oid> types_;
+  std::vector<Param> params_;
+  PGresult* res_ = nullptr;
+  int row_ = -1;
+  int64_t changes_ = 0;
+};
+
+// Maps a statement's failure: SQLSTATE and message to a detail code.
+int PgFailure(PGconn* c, const PGresult* res, const char* where);
+
+// A connection string a dataset may keep: valid for libpq, one line, and
+// without a password. 0, or -1 recorded.
+int CheckConnectionString(const std::string& conninfo);
+
+class PgBackend final : public StoreBackend {
+ public:
+  PgBackend(std::unique_ptr<PgConn> conn, std::string conninfo, int lock_space);
+  ~PgBackend() override;
+  const char* Name() const override { return "PostgreSQL"; }
+
+  StoreStatement* Statement(std::string_view sql) override;
+  int ExecDdl(std::string_view sql) override;
+  bool HasTable(std::string_view name) override;
+
+  int BeginWrite() override;
+  bool BeginRead() override { return false; }  // every statement sees the latest commits
+  void EndRead() override {}
+  int Commit() override;
+  void Rollback() override;
+  int Savepoint() override;
+  int ReleaseSavepoint() override;
+  void RollbackToSavepoint() override;
+  bool InTransaction() override;
+  int Apply(const StoreSettings& settings) override;
+  int SetNextCommitDurable(bool on) override;
+  int MakeCommittedDurable() override;
+  int SetReadOnly(bool on) override;
+  bool ReadOnly() override { return read_only_; }
+  int64_t ViewVersion() override;
+  void Closing() override;
+
+  int ReadRecord(const TableDef& t, const KeyDef& k, StoreSeek op, const std::string& keyval,
+                 int64_t id, int64_t* out_id, std::string* rec) override;
+  void EndWalks(bool forget) override;
+  int InsertRecord(const TableDef& t, const void* rec, int64_t* id) override;
+  int InsertActivity(const unsigned char* recs, size_t count) override;
+  int RewriteRecord(const TableDef& t, const void* asRead, const void* changed, unsigned changing,
+                    int64_t* id) override;
+  int ReplaceRecord(const TableDef& t, int64_t id, const void* rec) override;
+  int DeleteRecord(const TableDef& t, int64_t id, std::string_view rec) override;
+  int RecordExists(const TableDef& t, int64_t id) override;
+
+  int DrawDocNumber(int64_t* number) override;
+  int RaiseDocCounter(uint32_t doc, int64_t* reached) override;
+  int PeekDocNumber(int64_t* number) override;
+
+  LockHolder CommentLockHolder(uint32_t doc, std::string_view stored) override;
+  int TakeCommentLock(uint32_t doc, std::string* stored) override;
+  void CommentStored(uint32_t doc) override;
+  void ReleaseCommentLocks(const std::set<uint32_t>&) override {}  // at Closing
+
+  int TextIndexPut(uint32_t doc, const TextColumns& cols) override;
+  int TextIndexRemove(uint32_t doc) override;
+  int TextIndexClear() override;
+  bool TextIndexHas(uint32_t doc) override;
+  int TextIndexDocuments(std::vector<uint32_t>* docs) override;
+  int Search(const QuickSeekQuery& query, int max, std::vector<uint32_t>* hits,
+             std::string* why) override;
+
+  int CheckDatabase(const std::function<void(const std::string&)>& say) override;
+  int Upgrade() override { return 0; }
+
+  // For statements: a table was written through a statement.
+  void TableWritten(const std::string& name);
+  // The server's process of the connection (for tests).
+  int ServerProcess() const { return PQbackendPID(conn_->raw()); }
+  // A write group (a transaction of ours) is open.
+  bool InWriteGroup() const { return in_txn_; }
+  // Ready to talk to the server: connects again when the connection was lost
+  // while no transaction was open. 0 or -1 recorded.
+  int Ready();
+
+ private:
+  // What a walk read ahead in one table: the rows after the place it gave
+  // last, in the order of one key, as the server had them when read.
+  struct Walk {
+    bool valid = false;
+    int key = 0;
+    int dir = 0;             // +1 next, -1 prev
+    int64_t last_id = 0;     // the row given last (the walk's place)
+    std::string last_keyval;
+    std::deque<std::pair<int64_t, std::string>> rows;
+    bool at_end = false;     // the server had no rows after the last one read
+    int batch = 0;           // rows asked for at the last read
+    int64_t read_at = 0;     // when (CoarseMs) the rows were read
+    uint64_t epoch = 0;
+  };
+  void ConnectionRenewed();
+  void DropWalks();
+  void Forget(Walk& w) { w = Walk(); }
+  // A write of row id (keys before and after) in t: walks it touches go.
+  void Written(const TableDef& t, int64_t id, const void* before, const void* after);
+  void Notifications();
+  int FetchWalk(const TableDef& t, const KeyDef& k, int dir, const std::string& keyval, int64_t id,
+                bool after_key_only, int limit);
+  int CounterReady();
+  int LockActivity();
+  int SavepointRun(const std::function<int()>& body, bool* clashed);
+
+  std::unique_ptr<PgConn> conn_;
+  std::unique_ptr<PgConn> counter_;  // the second connection, for document numbers
+  std::string conninfo_;
+  int lock_space_;
+  std::map<std::string, std::unique_ptr<PgStatement>, std::less<>> cache_;
+  Walk walks_[22];
+  bool in_txn_ = false;          // our write transaction is open
+  bool activity_locked_ = false; // this transaction holds the activity lock
+  bool durable_next_ = false;
+  bool full_ = false;
+  bool read_only_ = false;
+  int group_ms_ = 250;
+  uint64_t epoch_ = 1;           // the view version
+  int64_t group_max_doc_ = 0;    // the highest profile number this group wrote
+  // The text-index state of the profile rewritten last (read with it).
+  int64_t hint_doc_ = -1;
+  bool hint_indexed_ = false;
+  std::set<uint32_t> held_;      // comment locks of this session
+  std::vector<uint32_t> release_at_commit_;
+};

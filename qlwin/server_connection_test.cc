@@ -1,0 +1,119 @@
+// A dataset on a server whose connection is cut (the server ends the
+// engine's session, as a restart or a network failure would): the call that
+// meets it fails with the engine's own error, the open write group goes
+// whole, and the next call connects again. On dataset.db there is no
+// connection to lose: these tests skip there.
+#include <string>
+
+#include "qlwin/engine_test_fixture.h"
+#include "qlwin/other_connection_test_support.h"
+#include "qlwin/pg_backend.h"
+#include "qlwin/store.h"
+
+namespace {
+
+class ServerConnectionTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (qltest::TestServer().empty()) GTEST_SKIP() << "a dataset in dataset.db has no connection to lose";
+    // The server pass must make its datasets there, not fall back to dataset.db.
+    ASSERT_TRUE(OnServer(dir_)) << "QL_TEST_POSTGRESQL is set, yet the dataset is in dataset.db";
+    EngSetRollbackHook([](void*) { ++rollbacks_; }, nullptr);
+    rollbacks_ = 0;
+  }
+  void TearDown() override {
+    EngSetRollbackHook(nullptr, nullptr);
+    EngineTest::TearDown();
+  }
+
+  // The server ends the engine's session. "" when done.
+  std::string CutConnection() {
+    auto* b = dynamic_cast<PgBackend*>(TheStore());
+    if (b == nullptr) return "not on a server";
+    long ended = 0;
+    std::string why = OtherConnection(
+        dir_, "", "SELECT pg_terminate_backend(" + std::to_string(b->ServerProcess()) + ")::int",
+        &ended);
+    if (why.empty() && ended != 1) why = "the session was not ended";
+    return why;
+  }
+
+  long StoredProfiles() { return OtherConnectionCount(dir_, "SELECT count(*) FROM profiles"); }
+
+  static std::string LastText() {
+    char text[200] = {};
+    EngGetErrorText(text, sizeof text);
+    return text;
+  }
+
+  static int rollbacks_;
+};
+
+int ServerConnectionTest::rollbacks_ = 0;
+
+// Where the loss is met: the next write of the group, or its commit. Either
+// way nothing of the group is stored, the program hears of it once (the
+// failing call and the rollback hook), and what comes next is stored.
+TEST_F(ServerConnectionTest, ALostConnectionUndoesTheGroupWholeAndTheNextCallConnectsAgain) {
+  ASSERT_EQ(EngSetSetting("group_ms", "3600000"), 0);
+  ASSERT_EQ(EngSetSetting("group_writes", "1000"), 0);
+  uint32_t doc = 1;
+  long stored = 0;
+  for (bool at_commit : {false, true}) {
+    SCOPED_TRACE(at_commit ? "met by the commit" : "met by the next write");
+    ASSERT_EQ(EngInsert(kTabProfile, Profile(doc++).data()), 0);
+    ASSERT_EQ(EngCommit(), 0);
+    ++stored;
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(EngInsert(kTabProfile, Profile(doc++).data()), 0);
+    EXPECT_EQ(EngPendingWrites(), 5);
+    rollbacks_ = 0;
+    ASSERT_EQ(CutConnection(), "");
+    if (at_commit) {
+      EXPECT_EQ(EngCommit(), -1);
+    } else {
+      EXPECT_EQ(EngInsert(kTabProfile, Profile(doc++).data()), -1);
+    }
+    EXPECT_NE(LastText().find("connection to the dataset's server is lost"), std::string::npos)
+        << LastText();
+    EXPECT_EQ(StoredProfiles(), stored) << "nothing of the group is stored";
+    // The failing call told it; the group is gone, not pending.
+    EXPECT_EQ(rollbacks_, 1);
+    EXPECT_EQ(EngPendingWrites(), 0);
+
+    ASSERT_EQ(EngInsert(kTabProfile, Profile(doc).data()), 0) << LastText();
+    ASSERT_EQ(EngCommit(), 0) << LastText();
+    ++stored;
+    EXPECT_EQ(StoredProfiles(), stored);
+    Rec back = Profile(doc++);
+    EXPECT_EQ(EngGetEqual(kTabProfile, 1, back.data()), 0);
+  }
+  EXPECT_EQ(rollbacks_, 1);
+}
+
+// A loss between groups costs nothing: the next read connects again and
+// finds what was committed; a walk goes on where it was.
+TEST_F(ServerConnectionTest, ALossBetweenGroupsIsNotEvenNoticed) {
+  for (uint32_t doc = 1; doc <= 3; ++doc) ASSERT_EQ(EngInsert(kTabProfile, Profile(doc).data()), 0);
+  ASSERT_EQ(EngCommit(), 0);
+  Rec r = Profile(1);
+  ASSERT_EQ(EngGetEqual(kTabProfile, 1, r.data()), 0);
+  ASSERT_EQ(CutConnection(), "");
+  ASSERT_EQ(EngGetNext(kTabProfile, 1, r.data()), 0) << LastText();
+  EXPECT_EQ(DocOf(r), 2u);
+  ASSERT_EQ(EngGetNext(kTabProfile, 1, r.data()), 0) << LastText();
+  EXPECT_EQ(DocOf(r), 3u);
+  ASSERT_EQ(CutConnection(), "");
+  Rec first = Profile(1);
+  ASSERT_EQ(EngGetEqual(kTabProfile, 1, first.data()), 0) << LastText();
+  ASSERT_EQ(EngInsert(kTabProfile, Profile(4).data()), 0) << LastText();
+  ASSERT_EQ(EngCommit(), 0) << LastText();
+  // A write group that starts on a lost connection starts on a new one.
+  ASSERT_EQ(CutConnection(), "");
+  ASSERT_EQ(EngInsert(kTabProfile, Profile(5).data()), 0) << LastText();
+  ASSERT_EQ(EngCommit(), 0) << LastText();
+  EXPECT_EQ(StoredProfiles(), 5);
+  EXPECT_EQ(rollbacks_, 0);
+}
+
+}  // namespace
