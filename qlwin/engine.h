@@ -79,6 +79,14 @@ struct Engine {
   std::atomic<int> max_ms{250};  // atomic: tests may shorten it while the timer runs
   bool per_operation = false;
   bool batch = false;         // EngBeginBatch: one transaction until EngEndBatch
+  // EngBeginUnit..EngEndUnit (qlwin_import.h): the group does not commit
+  // while a unit is open, and the unit's writes can be undone alone (the
+  // savepoint "unit", with the sizes below as they were when it began).
+  bool unit = false;
+  bool unit_savepoint = false;  // false once the group was undone under the unit
+  int unit_writes = 0;
+  size_t unit_activity = 0;
+  size_t unit_after_commit = 0;
   std::vector<std::function<void()>> after_commit;
   // Files this process's copies created (resolved directory + "/" + name)
   // since the last commit: no committed record can name them yet, so they

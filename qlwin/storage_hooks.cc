@@ -27,6 +27,7 @@
 #include "qlwin/qlwin.h"
 #include "qlwin/docpath_rule.h"
 #include "qlwin/engine.h"
+#include "qlwin/import_marks.h"
 #include "qlwin/storage_names.h"
 #include "qlwin/storage_root.h"
 #include "qlwin/storage_session.h"
@@ -91,6 +92,7 @@ void RemoveStoredFiles(const std::vector<std::string>& files) {
 
 int StorageOnOpen(sqlite3* db) {
   StorageSessionSettingsChanged();  // a new dataset: nothing read before holds
+  if (int rc = ImportMarksCreateSchema(db)) return rc;
   return TextIndexCreateSchema(db);
 }
 
