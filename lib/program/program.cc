@@ -34,9 +34,9 @@ void StartUp(const char* programPath) {
   }
   AddExitHandler(ExitStep, nullptr);
   if (p.logName[0] != '\0')
-    p.success = OpenLog(p.logName, "w", def.successLogTitle, kOpenFatal, StdErr);
+    p.success = OpenLog(p.logName, p.logMode, def.successLogTitle, kOpenFatal, StdErr);
   if (p.errName[0] != '\0')
-    p.err = p.errFile = OpenLog(p.errName, "w", def.errorLogTitle, kOpenFatal, StdErr);
+    p.err = p.errFile = OpenLog(p.errName, p.logMode, def.errorLogTitle, kOpenFatal, StdErr);
   if (def.init) def.init();
 }
 

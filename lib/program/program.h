@@ -61,6 +61,8 @@ struct ProgramState {
   char errName[kPathSize] = "";        // /err: error log file name
   unsigned char stat = 0;              // /stat: status display
   unsigned char debug = 0;             // /debug: tracing on the screen
+  const char* logMode = "w";           // how the success and error logs open ("a": a
+                                       // resumed run goes on where the last one stopped)
 
   bool datasetOpen = false;
   Stream* success = nullptr;  // the success log, or nullptr (no /log)
