@@ -5,9 +5,9 @@
 // Input: the first byte picks the table, the rest is the load file. A file
 // either loads whole or is refused with the line (and the column) that is
 // wrong, and then nothing is written. A load that was accepted is written in
-// one batch, stores one record a row (a screen a code), is dumped, and is
-// rolled back; for tables whose rows replace records by key, the dump loads
-// again and dumps the same. A source file named by a row is replaced by a
+// one batch, stores one record a row (a screen a code) and is rolled back;
+// for tables whose rows replace records by key, the table's dump loads into
+// the dataset it came from without changing it. A source file named by a row is replaced by a
 // file of ours (nothing outside the input is read).
 #include <fcntl.h>
 #include <unistd.h>
@@ -132,30 +132,50 @@ void CheckRowError(const std::string& error, const std::vector<LoadRow>& rows,
   Check(column, "a row refusal names a column the table has not", error);
 }
 
-// Loads `rows` in a batch, dumps the table and rolls it all back. Returns
-// the dump; checks one record a row was stored.
-std::string LoadDumpAndUndo(const std::string& table, TableCodec& codec,
-                            const std::vector<LoadRow>& rows) {
+// The table as a load file: the header of its columns and a dump.
+std::string DumpFile(TableCodec& codec) {
+  std::string header, error;
+  for (const std::string& c : codec.Columns()) header += (header.empty() ? "" : ",") + c;
+  std::ostringstream dump;
+  Check(codec.Dump(g->ctx, dump, &error) == 0, "dump", error);
+  return header + "\n" + dump.str();
+}
+
+// Loads `rows` (prepared by `codec`) in a batch and checks that one record a
+// row was stored; for tables whose rows replace records by key, the dump
+// then loads into the dataset it came from without changing it. All of it
+// is rolled back at the end.
+void LoadAndUndo(const std::string& table, TableCodec& codec, const std::vector<LoadRow>& rows) {
   LoadBatch batch;
   std::string error;
   Check(batch.Begin(&error) == 0, "batch", error);
   long stored = 0;
-  int rc = codec.Store(g->ctx, &stored, &error);
-  Check(rc == 0, "Store refused what Prepare accepted", table + ": " + error);
-  size_t expected = rows.size();
+  Check(codec.Store(g->ctx, &stored, &error) == 0, "Store refused what Prepare accepted",
+        table + ": " + error);
   if (table == "screens") {
     std::set<std::string> codes;
     for (const LoadRow& r : rows) codes.insert(r.cells[0]);
-    expected = codes.size();  // one record a screen (codes compared as loaded)
-    Check(static_cast<size_t>(stored) <= expected && stored >= 1, "screens stored", table);
+    // One record a screen; codes that differ only as typed are one screen.
+    Check(stored >= 1 && static_cast<size_t>(stored) <= codes.size(), "screens stored", table);
   } else {
-    Check(static_cast<size_t>(stored) == expected, "not one record a row", table);
+    Check(static_cast<size_t>(stored) == rows.size(), "not one record a row", table);
   }
-  std::ostringstream dump;
-  Check(codec.Dump(g->ctx, dump, &error) == 0, "dump", table + ": " + error);
+  if (Replaces(table)) {
+    std::string first = DumpFile(codec);
+    std::unique_ptr<TableCodec> again = MakeTableCodec(table);
+    std::vector<LoadRow> back;
+    std::istringstream in(first);
+    Check(ReadLoadFile(in, *again, &back, &error) == 0, "the dump does not read back",
+          table + ": " + error);
+    Check(again->Prepare(g->ctx, back, &error) == 0, "the dump does not load back",
+          table + ": " + error);
+    Check(again->Store(g->ctx, &stored, &error) == 0, "the dump does not store back",
+          table + ": " + error);
+    Check(DumpFile(*again) == first, "the dump loaded into its own dataset changed it", table);
+    again->RemoveCopiedFiles();
+  }
   Check(batch.Abandon(), "rolling the load back");
   codec.RemoveCopiedFiles();
-  return dump.str();
 }
 
 }  // namespace
@@ -189,21 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (verbose) std::fprintf(stderr, "%s: %zu rows load\n", table.c_str(), rows.size());
   if (rows.empty()) return 0;
   long count = EngCountRecords(kTabProfile);
-  std::string first = LoadDumpAndUndo(table, *codec, rows);
+  LoadAndUndo(table, *codec, rows);
   Check(EngCountRecords(kTabProfile) == count, "the rolled-back load left profiles");
-  if (!Replaces(table)) return 0;
-
-  // The dump loads again and gives the same dump.
-  std::string header;
-  for (const std::string& c : codec->Columns()) header += (header.empty() ? "" : ",") + c;
-  std::unique_ptr<TableCodec> again = MakeTableCodec(table);
-  std::vector<LoadRow> back;
-  std::istringstream dumped(header + "\n" + first);
-  Check(ReadLoadFile(dumped, *again, &back, &error) == 0, "the dump does not read back",
-        table + ": " + error);
-  Check(again->Prepare(g->ctx, back, &error) == 0, "the dump does not load back",
-        table + ": " + error);
-  std::string second = LoadDumpAndUndo(table, *again, back);
-  Check(second == first, "the dump loaded again dumps otherwise", table);
   return 0;
 }

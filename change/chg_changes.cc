@@ -19,7 +19,8 @@ void PrintChangeHelp() {
 }
 
 // A date value that does not parse would be stored as 0, erasing the date
-// of every matching profile: such a value is refused instead.
+// of every matching profile: such a value is refused instead, in the words
+// of its kind of field (a custom date names its field's label).
 bool DateValueParses(int n, const char* text) {
   if (FieldValueKind(n) != kValueDate) return true;
   char native[4 * kChangeTextSize];
@@ -27,7 +28,13 @@ bool DateValueParses(int n, const char* text) {
   ConvertText(kToNative, native, sizeof native);
   PackedDate date = 0;
   if (ParseDate(&date, native, g_chgRun.dateFormat) == kDone) return true;
-  PrintMsg("Invalid Date Format.  [%s]\n", native);
+  if (n >= FN_CUSTOM01 && n <= FN_CUSTOM16) {
+    char label[4 * kChangeTextSize];
+    CustomFieldLabel(n - FN_CUSTOM01 + 1, label, sizeof label);
+    PrintMsg("Invalid date given for %s code.  %s\n", label, native);
+  } else {
+    PrintMsg("Invalid Date Format.  [%s]\n", native);
+  }
   return false;
 }
 

@@ -28,7 +28,8 @@ bool StoreChangeText(char* out, const char* native);
 // Whether a From (which = 1) or To (which = 2) value, internal, is
 // accepted for field n: From "*" always; a date field's value must parse in
 // the dataset's DateFormat (an empty text is "no date"), also under /noval,
-// else "Invalid Date Format.  [%s]\n"; then, unless it is a From value
+// else "Invalid Date Format.  [%s]\n" ("Invalid date given for %s code.
+// %s\n" with the label for a custom date field); then, unless it is a From value
 // under /noval, ValidateFieldValue (messages on the screen).
 bool AcceptChangeValue(int n, char* text, int which, bool noval);
 

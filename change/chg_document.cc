@@ -33,15 +33,17 @@ void DumpProfile(const char* title, const ProfileRecord& profile) {
   DumpChars(reinterpret_cast<const char*>(profile.bytes), sizeof profile.bytes, StdOut, '\n');
 }
 
-void WriteCommentBack(DocNumber doc) {
+// True when written (a dry run writes nothing and says so).
+bool WriteCommentBack(DocNumber doc) {
   Stream* err = g_program.err;
   if (g_program.debug) PrintMsg("Writing Comment:  %s\n", NativeComment().c_str());
-  int rc = EngAddComment(doc, CommentBuffer);
+  int rc = DryRun() ? kEngOk : EngAddComment(doc, CommentBuffer);
   if (rc != 0) {
     LogMsg(err, "Error Writing comment for profile %lu", static_cast<unsigned long>(doc));
     ReportEngError(rc, err);
   }
   if (g_program.debug) PrintMsg("Comment written.  Err: %d\n", rc);
+  return rc == kEngOk;
 }
 
 }  // namespace
@@ -119,29 +121,43 @@ void LogChg(int n, int length, ProfileRecord* old, ProfileRecord* changed, void*
 int ChangeDocument(ProfileRecord* profile, void*) {
   ChgRun& run = g_chgRun;
   DocNumber doc = ProfileDocNumber(*profile);
-  if (!run.inUseSelected && ProfileText(*profile, lp::kInUse)[0] == run.inUseLetter) return 0;
+  if (!run.inUseSelected && ProfileText(*profile, lp::kInUse)[0] == run.inUseLetter) {
+    CountOutcome(Outcome::kPassedOver);
+    return 0;
+  }
   // The copy is the record as stored: UpdPro's write succeeds only over the
   // record as read, so it is taken before the comment flag is set.
   ProfileRecord asRead = *profile;
   if (run.commentSelected) {
     if (GetProfileComment(doc, 1, FieldAddress(FN_COMMENT, profile),
-                          static_cast<int>(kCommentBufferSize), g_program.err) != kDone)
+                          static_cast<int>(kCommentBufferSize), g_program.err) != kDone) {
+      CountOutcome(Outcome::kFailed);
       return 0;
+    }
     const char flag[2] = {run.inUseLetter, '\0'};
     layout::PutText(profile->bytes, lp::kCommentFlag, flag);
   }
+  Outcome outcome = Outcome::kUnchanged;
   if (ApplyChanges(profile)) {
     if (g_program.debug) PrintMsg("Updating profile.\n");
     int options = g_program.stat ? kUpdProShowMoves : 0;
-    if (UpdPro(asRead, *profile, options, g_program.err) == kDone && g_program.success != nullptr) {
-      if (g_program.debug) {
-        DumpProfile("\n     Original profile (may show up garbled if char sets differ):\n", asRead);
-        DumpProfile("\n     Modified profile (may show up garbled if char sets differ):\n", *profile);
-        PrintMsg("\n\n");
+    if (UpdPro(asRead, *profile, options, g_program.err) == kDone) {
+      outcome = Outcome::kDone;
+      if (g_program.success != nullptr) {
+        if (g_program.debug) {
+          DumpProfile("\n     Original profile (may show up garbled if char sets differ):\n",
+                      asRead);
+          DumpProfile("\n     Modified profile (may show up garbled if char sets differ):\n",
+                      *profile);
+          PrintMsg("\n\n");
+        }
+        ForEachField(NotForChange, &asRead, profile, LogChg);
       }
-      ForEachField(NotForChange, &asRead, profile, LogChg);
+    } else {
+      outcome = Outcome::kFailed;
     }
   }
-  if (run.commentSelected) WriteCommentBack(doc);
+  if (run.commentSelected && !WriteCommentBack(doc)) outcome = Outcome::kFailed;
+  CountOutcome(outcome);
   return 0;
 }

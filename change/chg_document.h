@@ -7,10 +7,12 @@
 #include "lib/profile/profile_record.h"
 
 // The ProfileRoutine of the walk. Skips a document in use unless InUse is
-// among the changes; reads the comment with its edit lock when Comment is;
-// applies the changes; when one applied writes the profile with UpdPro
-// (moving the files when the path rules give a new place) and logs every
-// changed field; writes the comment back. Always 0.
+// among the changes (counted as passed over); reads the comment with its
+// edit lock when Comment is; applies the changes; when one applied writes
+// the profile with UpdPro (moving the files when the path rules give a new
+// place) and logs every changed field; writes the comment back. Counts the
+// document: changed, unchanged (no change applied) or failed (a comment
+// that could not be read or written, a failed UpdPro). Always 0.
 int ChangeDocument(ProfileRecord* profile, void* context);
 
 // Applies the change table in order (Location and File only on profiles

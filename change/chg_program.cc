@@ -31,8 +31,13 @@ SwitchDef g_chgSwitches[] = {
     HelpSwitch("HELP"),
     DebugSwitch(),
     UserSwitch(),
+    DrySwitch(),
     kEndOfSwitches,
 };
+
+const CountWords kChgCount = {
+    .one = "document", .many = "documents", .done = "changed", .unchanged = "unchanged",
+    .passedOver = "passed over", .dryDone = "would be changed"};
 
 void ChgUsage() {
   UsageLine(400, 31, "\n  Quillon utility to Change Profile fields.\n");
@@ -48,6 +53,7 @@ void ChgUsage() {
   UsageLine(400, 31, "             /stat          (Show Status Display)\n");
   UsageLine(400, 31, "             /noval         (Don't validate From values)\n");
   UsageLine(400, 31, "             /nc            (Don't Confirm Changes)\n");
+  UsageLine(400, 31, "             /dry           (Show what would change, change nothing)\n");
 }
 
 void ChgInit() {
@@ -85,4 +91,5 @@ const ProgramDef kChgProgram = {
     .init = ChgInit,
     .run = ChgRunList,
     .options = kDebugSetsStat | kClearStatusAtExit,
+    .count = &kChgCount,
 };

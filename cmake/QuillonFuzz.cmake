@@ -30,6 +30,13 @@ function(ql_fuzz_target name)
   if(own)
     target_include_directories(${exe} PRIVATE ${own})
   endif()
+  # And the fuzz targets' own helpers ("fuzz/fuzz_support.h").
+  set(support ${CMAKE_BINARY_DIR}/include/ql_fuzz)
+  if(NOT EXISTS ${support}/fuzz)
+    file(MAKE_DIRECTORY ${support})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/fuzz ${support}/fuzz SYMBOLIC)
+  endif()
+  target_include_directories(${exe} PRIVATE ${support})
   target_link_libraries(${exe} PRIVATE ${F_LIBS})
   # `make fuzz` reads this list: one "name<TAB>corpus" line per target.
   set_property(GLOBAL APPEND PROPERTY QL_FUZZ_TARGETS "${name}\t${F_CORPUS}")

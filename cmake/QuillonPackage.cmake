@@ -59,8 +59,10 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Programs that work in bulk on a Quillon dataset from a command line: change
 profile fields over a list of documents (QLChgPro), print profiles, comments,
 version histories and activity logs (QLPrnPro), and rebuild or edit the
-storage paths of documents, moving their files (QLFixLF). QLAdmin creates,
-loads, dumps, checks and indexes datasets. Each program has a manual page.")
+storage paths of documents, moving their files (QLFixLF), and bill the
+activity records into a CSV file, each exactly once (QIWINBILL). QLAdmin
+creates, loads, dumps, checks and indexes datasets. Each program has a
+manual page.")
 include(CPack)
 
 # The package test (tests/package/deb.bash): builds the package with the

@@ -20,7 +20,7 @@ bool SameText(const ProfileRecord& a, const ProfileRecord& b, layout::Field f) {
 }
 
 int WriteProfile(const ProfileRecord& asRead, const ProfileRecord& changed) {
-  int rc = QL_update(kTabProfile, asRead.bytes, changed.bytes);
+  int rc = UpdateRecord(kTabProfile, asRead.bytes, changed.bytes);
   if (rc == 0) return kDone;
   LogMsg(g_program.err, "ERROR updating profile %ld in dataset.",
          static_cast<long>(ProfileDocNumber(changed)));
@@ -30,7 +30,7 @@ int WriteProfile(const ProfileRecord& asRead, const ProfileRecord& changed) {
 
 }  // namespace
 
-int ReplaceLocation(ProfileRecord* profile) {
+Outcome ReplaceLocation(ProfileRecord* profile) {
   const ProfileRecord asRead = *profile;
   char* location = ProfileText(*profile, lp::kLocation);
   // The pairs work on a scratch copy with room for every pair's growth: a
@@ -52,13 +52,14 @@ int ReplaceLocation(ProfileRecord* profile) {
     }
     if (ReplaceFirstOccurrence(edited.data(), edited.size(), pair.from, pair.to)) applied = true;
   }
-  if (!applied) return kDone;
+  if (!applied) return Outcome::kUnchanged;
   if (std::strlen(edited.c_str()) > lp::kLocation.width - 1) {
     LogMsg(g_program.err,
            "Location of document %ld not changed: the new Location would be longer than %d "
            "characters.",
-           static_cast<long>(ProfileDocNumber(*profile)), static_cast<int>(lp::kLocation.width - 1));
-    return kFailed;
+           static_cast<long>(ProfileDocNumber(*profile)),
+           static_cast<int>(lp::kLocation.width - 1));
+    return Outcome::kFailed;
   }
   // A Location edited to a place outside the storage (or to a relative one)
   // would let the document's files be read from anywhere: refused.
@@ -68,18 +69,18 @@ int ReplaceLocation(ProfileRecord* profile) {
            "Location of document %ld not changed: the new Location %s is outside the dataset's "
            "storage.",
            static_cast<long>(ProfileDocNumber(*profile)), NativeCopy(edited.c_str()).c_str());
-    return kFailed;
+    return Outcome::kFailed;
   }
   PutFieldText(location, lp::kLocation.width, edited.c_str());
-  if (WriteProfile(asRead, *profile) != kDone) return kFailed;
+  if (WriteProfile(asRead, *profile) != kDone) return Outcome::kFailed;
   Stream* log = g_program.success;
   LogMsg(log, "Doc Number: %ld", static_cast<long>(ProfileDocNumber(*profile)));
   LogMsg(log, "  Old Profile Loc: %s", NativeCopy(ProfileText(asRead, lp::kLocation)).c_str());
   LogMsg(log, "  New Profile Loc: %s", NativeCopy(location).c_str());
-  return kDone;
+  return Outcome::kDone;
 }
 
-int RebuildPath(ProfileRecord* profile) {
+Outcome RebuildPath(ProfileRecord* profile) {
   const ProfileRecord asRead = *profile;
   DocNumber doc = ProfileDocNumber(*profile);
   Stream* err = g_program.err;
@@ -87,10 +88,10 @@ int RebuildPath(ProfileRecord* profile) {
     LogMsg(err, "Unable to build new path for document %lu.", static_cast<unsigned long>(doc));
     ReportEngError(rc, err);
     *profile = asRead;
-    return kFailed;
+    return Outcome::kFailed;
   }
   if (SameText(asRead, *profile, lp::kLocation) && SameText(asRead, *profile, lp::kFile))
-    return kDone;
+    return Outcome::kUnchanged;
 
   const char* location = ProfileText(*profile, lp::kLocation);
   const char* file = ProfileText(*profile, lp::kFile);
@@ -112,13 +113,13 @@ int RebuildPath(ProfileRecord* profile) {
     int options = g_program.stat ? kUpdProShowMoves : 0;
     if (UpdPro(asRead, *profile, options, err) != kDone) {
       LogMsg(err, "Profile for Doc %ld not modified.", static_cast<long>(doc));
-      return kFailed;
+      return Outcome::kFailed;
     }
   } else {
     if (g_program.debug)
       PrintMsg("\n File %s%s Exists, calling QL_update().\n", NativeCopy(location).c_str(),
                NativeCopy(file).c_str());
-    if (WriteProfile(asRead, *profile) != kDone) return kFailed;
+    if (WriteProfile(asRead, *profile) != kDone) return Outcome::kFailed;
   }
   Stream* log = g_program.success;
   LogMsg(log, "Path for Document %ld rebuilt according to the control file.",
@@ -127,13 +128,10 @@ int RebuildPath(ProfileRecord* profile) {
          NativeCopy(ProfileText(asRead, lp::kFile)).c_str());
   LogMsg(log, "  New Profile path: %s%s", NativeCopy(ProfileText(*profile, lp::kLocation)).c_str(),
          NativeCopy(ProfileText(*profile, lp::kFile)).c_str());
-  return kDone;
+  return Outcome::kDone;
 }
 
 int FixDocument(ProfileRecord* profile, void*) {
-  if (g_fixRun.pairs.count > 0)
-    ReplaceLocation(profile);
-  else
-    RebuildPath(profile);
+  CountOutcome(g_fixRun.pairs.count > 0 ? ReplaceLocation(profile) : RebuildPath(profile));
   return 0;
 }

@@ -24,8 +24,13 @@ SwitchDef g_fixSwitches[] = {
     HelpSwitch("HELP"),
     DebugSwitch(),
     UserSwitch(),
+    DrySwitch(),
     kEndOfSwitches,
 };
+
+const CountWords kFixCount = {
+    .one = "document", .many = "documents", .done = "corrected", .unchanged = "already right",
+    .passedOver = "passed over", .dryDone = "would be corrected"};
 
 void FixUsage() {
   UsageLine(400, 31, "\n  Quillon utility to fix the Location and File fields in the QL profile.\n");
@@ -39,6 +44,7 @@ void FixUsage() {
   UsageLine(400, 31, "             /err=<Error Log file name>\n");
   UsageLine(400, 31, "             /noval[=<From>,<To>]  (Case Sensitive)\n");
   UsageLine(400, 31, "             /stat          (Show Status Display)\n");
+  UsageLine(400, 31, "             /dry           (Show what would change, change nothing)\n");
 }
 
 // The control record is read at start-up, as the other programs do: a
@@ -62,4 +68,5 @@ const ProgramDef kFixProgram = {
     .init = FixInit,
     .run = FixRunList,
     .options = kDebugSetsStat | kClearStatusAtExit,
+    .count = &kFixCount,
 };

@@ -112,7 +112,8 @@ struct DefinitionFault {
 // requested and released around each build). 0 when read; otherwise the
 // exit code the run must end with, its message in *fault:
 //    2  the file does not open ("Cannot open the Definition file: %s" on
-//       standard error);
+//       standard error), or cannot be read ("Error reading the Definition
+//       file: %s\n");
 //   10  a line without a code: "Invalid formatted line in Definition
 //       file.\n   Line was: [%s]\n";
 //   11  an unknown or excluded field name (FindField's line on standard

@@ -15,8 +15,9 @@
 #include <string>
 
 #include "import/definition.h"
-#include "qlwin/qlwin.h"
+#include "lib/console/console.h"
 #include "lib/profile/field_table.h"
+#include "qlwin/qlwin.h"
 
 namespace {
 void Write(const std::string& path, const std::string& text) {
@@ -41,6 +42,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The screen is never shown here, and a hidden screen keeps every row
+  // it was given until it shows: clear it, so memory stays flat.
+  ClearScreen();
   std::string text(reinterpret_cast<const char*>(data), size);
   for (char& c : text)
     if (c == '/') c = '_';

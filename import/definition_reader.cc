@@ -193,6 +193,10 @@ int ReadDefinition(const char* path, const DefinitionOptions& options, Definitio
       rc = ReadLine(line, options, def, fault);
     }
   }
+  // A read error (a directory named as the file, say) is no empty file.
+  if (rc == 0 && std::ferror(StreamFile(file))) {
+    rc = DefinitionError(fault, kExitNoFile, "Error reading the Definition file: %s\n", path);
+  }
   CloseLog(file);
   return rc != 0 ? rc : Finish(options, def, fault);
 }

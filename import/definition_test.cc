@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "import/import_test_support.h"
-#include "qlwin/qlwin.h"
 #include "lib/profile/field_table.h"
+#include "qlwin/qlwin.h"
 
 namespace {
 
 using importtest::ScreenText;
-using importtest::WriteText;
+using qltest::WriteFile;
 
 class DefinitionTest : public ::testing::Test {
  protected:
   int Read(const std::string& text, bool debug = false) {
-    WriteText(Path("def.txt"), text);
+    WriteFile(Path("def.txt"), text);
     return ReadPath(Path("def.txt"), debug);
   }
   int ReadPath(const std::string& path, bool debug = false) {
@@ -216,6 +216,10 @@ TEST_F(DefinitionTest, AFileThatDoesNotOpen) {
   EXPECT_EQ(ReadPath(Path("missing.def")), 2);
   EXPECT_FALSE(fault_.notice);
   EXPECT_EQ(screen_, "Cannot open the Definition file: " + Path("missing.def") + "\n");
+  // A directory opens but cannot be read: not an empty definition.
+  EXPECT_EQ(ReadPath(dir_.path()), 2);
+  EXPECT_TRUE(fault_.notice);
+  EXPECT_EQ(std::string(fault_.message), "Error reading the Definition file: " + dir_.path() + "\n");
 }
 
 TEST_F(DefinitionTest, DebugLinesOnTheScreen) {
@@ -241,7 +245,7 @@ TEST_F(DefinitionTest, DebugLinesOnTheScreen) {
 
 TEST_F(DefinitionTest, TranslationTablesAreBuiltIntoTheTemporaryDirectory) {
   ASSERT_EQ(mkdir(Path("src").c_str(), 0700), 0);
-  WriteText(Path("src/DEPT.TXT"), "\"Legal\",LAW\n\"Sales\",SAL\n");
+  WriteFile(Path("src/DEPT.TXT"), "\"Legal\",LAW\n\"Sales\",SAL\n");
   std::string source = Path("src/DEPT.TXT");
   ASSERT_EQ(Read(std::string(kBase) + "author,3,Y," + source + ",NOBODY\n" +
                  "revisor,4,N," + source + "\n"),
@@ -271,8 +275,8 @@ TEST_F(DefinitionTest, TranslationTablesAreBuiltIntoTheTemporaryDirectory) {
 TEST_F(DefinitionTest, TwoTablesOfOneNameFromDifferentDirectoriesAreRefused) {
   ASSERT_EQ(mkdir(Path("a").c_str(), 0700), 0);
   ASSERT_EQ(mkdir(Path("b").c_str(), 0700), 0);
-  WriteText(Path("a/CODES.TXT"), "\"X\",from a\n");
-  WriteText(Path("b/CODES.TXT"), "\"X\",from b\n");
+  WriteFile(Path("a/CODES.TXT"), "\"X\",from a\n");
+  WriteFile(Path("b/CODES.TXT"), "\"X\",from b\n");
   EXPECT_EQ(Read(std::string(kBase) + "author,3,N," + Path("a/CODES.TXT") + "\n" +
                  "revisor,4,N," + Path("b/CODES.TXT") + "\n"),
             13);
@@ -288,14 +292,14 @@ TEST_F(DefinitionTest, TwoTablesOfOneNameFromDifferentDirectoriesAreRefused) {
   EXPECT_EQ(Translate(value, sizeof value, &def_.entries[2].table, "", nullptr, false), 0);
   EXPECT_STREQ(value, "from a");
   // One file named two ways is the same source.
-  WriteText(Path("def2.txt"), std::string(kBase) + "author,3,N," + Path("a/CODES.TXT") + "\n" +
+  WriteFile(Path("def2.txt"), std::string(kBase) + "author,3,N," + Path("a/CODES.TXT") + "\n" +
                                   "revisor,4,N," + Path("a/../a/CODES.TXT") + "\n");
   ReleaseDefinitionTables(&def_, false);
   EXPECT_EQ(ReadPath(Path("def2.txt")), 0) << fault_.message;
 }
 
 TEST_F(DefinitionTest, TablesThatCannotBeBuiltEndWith13) {
-  WriteText(Path("UNSORTED.TXT"), "\"B\",1\n\"A\",2\n");
+  WriteFile(Path("UNSORTED.TXT"), "\"B\",1\n\"A\",2\n");
   EXPECT_EQ(Read(std::string(kBase) + "author,3,N," + Path("UNSORTED.TXT") + "\n"), 13);
   EXPECT_FALSE(fault_.notice);
   EXPECT_EQ(screen_, "File " + Path("UNSORTED.TXT") + " is not sorted correctly!\n" +
@@ -307,12 +311,12 @@ TEST_F(DefinitionTest, TablesThatCannotBeBuiltEndWith13) {
   EXPECT_EQ(screen_, "Cannot open the Table input file: " + Path("NONE.TXT") + "\n");
 
   // A table whose built file would be its own source.
-  WriteText(Path("SELF.RND"), "\"A\",1\n");
+  WriteFile(Path("SELF.RND"), "\"A\",1\n");
   EXPECT_EQ(Read(std::string(kBase) + "author,3,N," + Path("SELF.RND") + "\n"), 13);
   EXPECT_EQ(std::string(fault_.message), "Error in definition file for field: author.\n"
                                          "The translation table " + Path("SELF.RND") +
                                              " would be built over itself.\n");
-  EXPECT_EQ(importtest::Slurp(Path("SELF.RND")), "\"A\",1\n");
+  EXPECT_EQ(qltest::ReadFile(Path("SELF.RND")), "\"A\",1\n");
 
   tdir_ = std::string(130, 'd');
   EXPECT_EQ(Read(std::string(kBase) + "author,3,N,CODES.TXT\n"), 13);

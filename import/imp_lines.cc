@@ -6,7 +6,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "import/imp_outcome.h"
 #include "import/imp_resume.h"
 #include "import/imp_state.h"
 #include "import/parse_text.h"
@@ -14,9 +13,11 @@
 #include "import/text_line.h"
 #include "lib/console/console.h"
 #include "lib/engine/dataset.h"
+#include "lib/engine/dry_run.h"
 #include "lib/profile/field_table.h"
 #include "lib/program/program.h"
 #include "lib/report/report.h"
+#include "lib/report/tally.h"
 #include "qlwin/qlwin.h"
 #include "qlwin/qlwin_import.h"
 
@@ -60,7 +61,10 @@ bool ReadLine(std::FILE* f, Line* line) {
 void WriteFailure(const Line& line) {
   Stream* fail = g_impRun.fail;
   if (fail == nullptr) return;
-  FilePrintf(fail, "%s%s\n", line.text, line.rest.c_str());
+  // Written as it is (a formatted write would cut a long line).
+  StreamWrite(fail, line.text);
+  StreamWrite(fail, line.rest.c_str());
+  StreamWrite(fail, "\n");
 }
 
 // Splits fields 1 to the definition's highest into fields[]. 0, or the
@@ -158,7 +162,7 @@ void ImportLine(Line& line) {
   }
   StoreResult stored;
   bool ok;
-  if (ImpDryRun()) {
+  if (DryRun()) {
     ok = built && DryRunCheck(line) == kDone;
   } else {
     ok = StoreInUnit(built, &profile, &stored);
@@ -166,13 +170,13 @@ void ImportLine(Line& line) {
   if (ok) {
     ReportStored(profile);
     if (stored.insert == kWarning)
-      FilePrintf(err, "Profile %lu was added, but not its comment: the line is not written to the failure log.\n",
+      FilePrintf(err, "Profile %lu was added, but a later step failed (above): the line is not written to the failure log.\n",
                  static_cast<unsigned long>(ProfileDocNumber(profile)));
   } else {
     WriteFailure(line);
   }
   bool partly = stored.insert == kWarning || stored.compoundFailed;
-  CountLine(ok && !partly ? LineOutcome::kImported : LineOutcome::kFailed);
+  CountOutcome(ok && !partly ? Outcome::kDone : Outcome::kFailed);
   if (g_program.debug) PressAKey(1);
 }
 
@@ -181,7 +185,7 @@ void ImportLine(Line& line) {
 void ImportLines(uint64_t skip) {
   ImpRun& run = g_impRun;
   std::FILE* f = StreamFile(run.text);
-  StartLineCount();
+  StartTally();
   static Line line;
   // The lines an earlier run did: counted, the failed ones written again.
   uint64_t failed = NextFailedLineBefore(0);
@@ -189,10 +193,10 @@ void ImportLines(uint64_t skip) {
     ++run.line;
     if (run.line == failed) {
       WriteFailure(line);
-      CountLine(LineOutcome::kFailed);
+      CountOutcome(Outcome::kFailed);
       failed = NextFailedLineBefore(failed);
     } else {
-      CountLine(LineOutcome::kImportedBefore);
+      CountOutcome(Outcome::kPassedOver);
     }
   }
   while (true) {

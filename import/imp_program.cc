@@ -11,11 +11,11 @@
 
 #include "import/definition.h"
 #include "import/imp_lines.h"
-#include "import/imp_outcome.h"
 #include "import/imp_resume.h"
 #include "import/imp_state.h"
 #include "lib/console/console.h"
 #include "lib/engine/dataset.h"
+#include "lib/report/tally.h"
 #include "lib/profile/field_table.h"
 
 ImpSettings g_imp;
@@ -46,7 +46,7 @@ SwitchDef g_impSwitches[] = {
     DebugSwitch(),
     UserSwitch(),
     {"RESUME", nullptr, 0, &g_imp.resume, ResumeSwitch, SW_NOVALUE},
-    {"DRY",    nullptr, 0, &g_imp.dry, nullptr, SW_NOVALUE},
+    DrySwitch(),
     kEndOfSwitches,
 };
 
@@ -81,11 +81,6 @@ void ImpUsage() {
 void ImpInit() {
   g_impRun.separator = SwitchCharacter(g_imp.fldsep);
   g_impRun.delimiter = SwitchCharacter(g_imp.delim);
-  if (ImpDryRun()) {
-    PrintMsg("%s\n", kImpDryRunLine);
-    LogMsg(g_program.success, "%s", kImpDryRunLine);
-    LogMsg(g_program.errFile, "%s", kImpDryRunLine);
-  }
 }
 
 // The failure log, opened once the text file is open: a failure log that is
@@ -125,14 +120,12 @@ int ImpRunFile(int count, char** list) {
   ImportLines(skip);
   CloseLog(run.text);
   run.text = nullptr;
-  ShowLineCount();
-  return AnyLineFailed() ? kExitSomeLinesFailed : kExitNormal;
+  return kExitNormal;  // the skeleton makes it 20 when a line failed
 }
 
 void ImpExit() {
   ImpRun& run = g_impRun;
   UndoOpenLine();
-  ShowLineCount();
   ReleaseDefinitionTables(&run.def, g_program.debug != 0);
   CloseLog(run.fail);
   run.fail = nullptr;
@@ -142,6 +135,12 @@ void ImpExit() {
 }
 
 }  // namespace
+
+// "1000 lines: 995 imported, 5 failed."; under /resume the lines done by
+// the earlier run are "imported before" (its failed lines count as failed).
+const CountWords kImpCount = {.one = "line", .many = "lines", .done = "imported",
+                              .unchanged = nullptr, .passedOver = "imported before",
+                              .dryDone = "would be imported"};
 
 const ProgramDef kImpProgram = {
     .name = "QLImpPro",
@@ -154,4 +153,5 @@ const ProgramDef kImpProgram = {
     .run = ImpRunFile,
     .exit = ImpExit,
     .errorLogTitle = "Error log",
+    .count = &kImpCount,
 };

@@ -9,10 +9,10 @@
 #include <ctime>
 #include <string>
 
-#include "import/imp_outcome.h"
 #include "import/imp_state.h"
 #include "lib/console/console.h"
 #include "lib/engine/dataset.h"
+#include "lib/engine/dry_run.h"
 #include "lib/program/program.h"
 #include "lib/report/report.h"
 #include "qlwin/qlwin.h"
@@ -102,7 +102,7 @@ uint64_t StartImportMark(const char* name, std::FILE* text) {
   else if (same && !found.complete && found.lines > 0)
     Say(false, "An earlier import of " + std::string(name) + " stopped after line " +
                    std::to_string(found.lines) + "; /resume would go on from there.  Importing from line 1.");
-  if (!ImpDryRun()) {
+  if (!DryRun()) {
     // A new import of the file: its mark starts at line 0, committed now, so
     // that a resume after a crash never skips lines of an earlier run.
     rc = EngSetImportMark(source.file, &source.mark, 0);
@@ -145,7 +145,7 @@ int MarkLineDone(uint64_t line, bool failed) {
 
 void MarkImportComplete() {
   ImpSource& source = g_impRun.source;
-  if (source.file[0] == '\0' || ImpDryRun()) return;
+  if (source.file[0] == '\0' || DryRun()) return;
   source.mark.complete = 1;
   int rc = EngSetImportMark(source.file, &source.mark, 0);
   if (rc != kEngOk) {

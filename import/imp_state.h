@@ -27,7 +27,6 @@ struct ImpSettings {
   char delim[kImpCharSwitchSize] = "\"";        // /delim: the quote character
   char fldsep[kImpCharSwitchSize] = ",";        // /fldsep: the field separator
   unsigned char resume = 0;                     // /resume: continue after the lines done
-  unsigned char dry = 0;                        // /dry: change nothing
 };
 extern ImpSettings g_imp;
 

@@ -1,16 +1,13 @@
-// Helpers for the import input's unit tests: what reached the screen, files
-// in a scratch directory.
+// Helpers for the import input's unit tests: what reached the screen.
 #pragma once
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "lib/console/console.h"
+#include "lib/console/screen.h"
 #include "lib/testing/death_tests.h"
 #include "lib/testing/scratch.h"
-#include "lib/console/screen.h"
 
 namespace importtest {
 
@@ -28,18 +25,6 @@ inline std::string ScreenText() {
     text += row + "\n";
   }
   return text;
-}
-
-inline std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
 }
 
 }  // namespace importtest

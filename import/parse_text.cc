@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "lib/charset/cp1252.h"
-#include "lib/console/console.h"
 #include "lib/charset/utf8.h"
+#include "lib/console/console.h"
 
 namespace {
 

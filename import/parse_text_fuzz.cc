@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "import/parse_text.h"
+#include "lib/console/console.h"
 
 namespace {
 const int kSeparators[] = {',', 0, ' ', '\t', ';', '"', '|', 0xE9};
@@ -29,6 +30,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The screen is never shown here, and a hidden screen keeps every row
+  // it was given until it shows: clear it, so memory stays flat.
+  ClearScreen();
   if (size < 2) return 0;
   const int sep = kSeparators[data[0] % 8];
   const int delim = kDelimiters[data[1] % 8];

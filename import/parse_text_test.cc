@@ -178,7 +178,7 @@ TEST(ParseText, BadModesCodesAndOutputsAreReported) {
 TEST(ParseText, FromAFileLineByLineUntilTheEnd) {
   qltest::ScratchDir dir;
   std::string path = dir / "in.txt";
-  importtest::WriteText(path, "one,1\r\ntwo,2\nthree");
+  qltest::WriteFile(path, "one,1\r\ntwo,2\nthree");
   std::FILE* f = std::fopen(path.c_str(), "r");
   ASSERT_NE(f, nullptr);
   char s[16], t[16];

@@ -7,7 +7,6 @@
 
 #include "import/compound_docs.h"
 #include "import/field_value.h"
-#include "import/imp_outcome.h"
 #include "import/imp_state.h"
 #include "import/translation_table.h"
 #include "lib/charset/cp1252.h"
@@ -15,10 +14,12 @@
 #include "lib/console/console.h"
 #include "lib/docfiles/ins_pro.h"
 #include "lib/engine/dataset.h"
+#include "lib/engine/dry_run.h"
 #include "lib/profile/field_table.h"
 #include "lib/profile/validate.h"
 #include "lib/program/program.h"
 #include "lib/report/report.h"
+#include "qlwin/qlwin.h"
 
 namespace lp = layout::profile;
 
@@ -179,6 +180,22 @@ StoreResult StoreProfile(ProfileRecord* profile) {
     return result;
   }
   const DocNumber doc = ProfileDocNumber(*profile);
+  // A document stored without a file (a line without a path) is a valid
+  // document whose file has not come yet: the engine records that, as it
+  // does for the place it hands a program (OAM 1), so that a check tells it
+  // from one whose stored file is gone.
+  if (PathBuffer[0] == '\0' &&
+      ProfileText(*profile, lp::kStatus)[0] != ProfileLetter(kStrExternal)) {
+    char place[kPathSize];
+    int rc = EngCallOam(kOamPathNew, doc, layout::GetU16(profile->bytes, lp::kVersionNumber),
+                        place, nullptr, 0);
+    if (rc != kEngOk) {
+      LogMsg(err, "Error recording that document %lu has no stored file yet.",
+             static_cast<unsigned long>(doc));
+      ReportEngError(rc, err);
+      result.insert = kWarning;
+    }
+  }
   if (CompoundBuffer[0] != '\0' && std::strcmp(CompoundBuffer, run.prevKey) == 0 &&
       run.prevDoc != 0) {
     if (CompoundDocs(run.prevDoc, doc, kCompoundFirstNumber, err) == kFailed)
@@ -194,7 +211,7 @@ void ReportStored(const ProfileRecord& profile) {
   const bool debug = g_program.debug != 0;
   const DocNumber doc = ProfileDocNumber(profile);
   const std::string path = Native(PathBuffer);
-  if (ImpDryRun()) {
+  if (DryRun()) {
     if (g_program.stat) StatusMsg(0, "Profile would be added.");
     FilePrintf(g_program.success, "Profile would be added");
     if (!path.empty()) FilePrintf(g_program.success, " for file %s", path.c_str());
@@ -206,6 +223,10 @@ void ReportStored(const ProfileRecord& profile) {
   if (!path.empty()) FilePrintf(g_program.success, " for file %s", path.c_str());
   FilePrintf(g_program.success, ".\n");
   if (debug) PrintMsg("Profile %lu added.\n", static_cast<unsigned long>(doc));
-  if (g_imp.del && !path.empty()) RemoveLocalFileAfterCommit(path.c_str());
+  // Only an original that was copied into storage goes: an External
+  // document's file stays where it is (it is the document).
+  if (g_imp.del && !path.empty() &&
+      ProfileText(profile, lp::kStatus)[0] != ProfileLetter(kStrExternal))
+    RemoveLocalFileAfterCommit(path.c_str());
   if (debug) DumpProfile(profile, err);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "import/translation_table.h"
+#include "lib/console/console.h"
 #include "lib/engine/file_handles.h"
 #include "qlwin/qlwin.h"
 
@@ -46,6 +47,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The screen is never shown here, and a hidden screen keeps every row
+  // it was given until it shows: clear it, so memory stays flat.
+  ClearScreen();
   std::string input(reinterpret_cast<const char*>(data), size);
   std::size_t nul = input.find('\0');
   std::string source = input.substr(0, nul);

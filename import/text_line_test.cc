@@ -19,7 +19,7 @@ struct Line {
 std::vector<Line> ReadAll(const std::string& content, std::size_t size) {
   qltest::ScratchDir dir;
   std::string path = dir / "f.txt";
-  importtest::WriteText(path, content);
+  qltest::WriteFile(path, content);
   std::FILE* f = std::fopen(path.c_str(), "r");
   std::vector<Line> lines;
   std::vector<char> buf(size);

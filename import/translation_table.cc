@@ -12,8 +12,8 @@
 
 #include "import/parse_text.h"
 #include "import/text_line.h"
-#include "lib/console/console.h"
 #include "lib/charset/utf8.h"
+#include "lib/console/console.h"
 #include "lib/engine/file_handles.h"
 #include "qlwin/layout/coding.h"
 
@@ -152,7 +152,8 @@ int BuildTable(const char* source, const char* built, Stream* stream) {
     }
     if (static_cast<std::size_t>(n) > longest) longest = static_cast<std::size_t>(n);
   }
-  if (lines > UINT32_MAX || std::fseek(src, 0, SEEK_SET) != 0) {
+  // A read error (a directory named as the source, say) is no empty table.
+  if (std::ferror(src) || lines > UINT32_MAX || std::fseek(src, 0, SEEK_SET) != 0) {
     LogMsg(stream, "Error reading the Table input file %s.", source);
     return BuildFailed(in, nullptr, "");
   }
@@ -207,7 +208,7 @@ int BuildTable(const char* source, const char* built, Stream* stream) {
     std::memcpy(prev, line, len + 1);
     prevLen = len;
   }
-  if (written != N) {
+  if (written != N || std::ferror(src)) {
     LogMsg(stream, "File %s changed while the table was built.", source);
     return BuildFailed(in, out, temp);
   }

@@ -52,8 +52,9 @@ bool BuiltTablePath(char* out, std::size_t size, const char* tdir, const char* s
 //   a line sorts before the one above it: "File %s is not sorted
 //   correctly!" (source), "Prev line was: %s\n", "Curr line is : %s\n";
 //   closing fails: "Error writing to the Destination Table file %s.";
-//   a line longer than 4095 characters, a NUL byte, or a source that
-//   changes while it is read: a line naming the source and the line.
+//   a line longer than 4095 characters, a NUL byte, a source that cannot
+//   be read (a directory) or that changes while it is read: a line naming
+//   the source (and the line).
 // The table is written to a new file beside `built` and renamed over it
 // only when complete, so a failed build leaves no table behind and never
 // writes through a link that stands at the built path.

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "import/import_test_support.h"
+#include "lib/testing/streams.h"
 #include "qlwin/qlwin.h"
 
 namespace {
 
 using importtest::ScreenText;
-using importtest::Slurp;
-using importtest::WriteText;
+using qltest::ReadFile;
+using qltest::WriteFile;
 
 // No file handle is outstanding: the engine has none to take back.
 bool HandlesBalanced() { return EngReleaseHandle() != 0; }
@@ -31,28 +32,24 @@ class TableTest : public ::testing::Test {
 
   // Builds source text into a table; messages on a file stream.
   int Build(const std::string& text, const std::string& name = "CODES.TXT") {
-    WriteText(Path(name), text);
+    WriteFile(Path(name), text);
     return BuildFrom(Path(name));
   }
   int BuildFrom(const std::string& source) {
-    std::string msgs = Path("messages.txt");
-    Stream* s = StreamFromFile(std::fopen(msgs.c_str(), "w"), msgs.c_str());
+    qltest::CapturedStream s(Path("messages.txt"));
     ClearScreen();
     EXPECT_TRUE(BuiltTablePath(table_.path, sizeof table_.path, dir_.path().c_str(), source.c_str()));
     int rc = BuildTable(source.c_str(), table_.path, s);
-    CloseStream(s);
-    messages_ = Slurp(msgs);
+    messages_ = s.Text();
     return rc;
   }
   // Translates value; messages on a file stream.
   int Translate(std::string* value, const char* deflt = "", bool debug = false) {
     char buf[4096];
     std::snprintf(buf, sizeof buf, "%s", value->c_str());
-    std::string msgs = Path("translate.txt");
-    Stream* s = StreamFromFile(std::fopen(msgs.c_str(), "w"), msgs.c_str());
+    qltest::CapturedStream s(Path("translate.txt"));
     int rc = ::Translate(buf, sizeof buf, &table_, deflt, s, debug);
-    CloseStream(s);
-    messages_ = Slurp(msgs);
+    messages_ = s.Text();
     *value = buf;
     return rc;
   }
@@ -99,7 +96,7 @@ TEST_F(TableTest, TheBuiltFileHoldsLengthCountKindAndPaddedRecords) {
   ASSERT_EQ(Build("\"A\",1\r\n\"BB\",22\n\"C\",\"333\"\n"), 0);
   EXPECT_EQ(messages_, "");
   EXPECT_EQ(ScreenText(), "Built " + std::string(table_.path) + "\n");
-  std::string bytes = Slurp(table_.path);
+  std::string bytes = ReadFile(table_.path);
   // L = 9 (the longest line), N = 3, key kind 0; the 9-byte line fills its
   // record without a terminator.
   ASSERT_EQ(bytes.size(), 8u + 3 * 9);
@@ -114,7 +111,7 @@ TEST_F(TableTest, TheBuiltFileHoldsLengthCountKindAndPaddedRecords) {
 
 TEST_F(TableTest, OneLineAndEmptySources) {
   ASSERT_EQ(Build("\"ONLY\",\"the value\""), 0);
-  std::string bytes = Slurp(table_.path);
+  std::string bytes = ReadFile(table_.path);
   ASSERT_EQ(bytes.size(), 8u + 18);
   EXPECT_EQ(bytes[0], 18);  // L = the line's length; N = 1
   EXPECT_EQ(bytes[2], 1);
@@ -123,7 +120,7 @@ TEST_F(TableTest, OneLineAndEmptySources) {
   CloseTable(&table_);
 
   ASSERT_EQ(Build("", "EMPTY.TXT"), 0);
-  EXPECT_EQ(Slurp(table_.path), std::string(8, '\0'));
+  EXPECT_EQ(ReadFile(table_.path), std::string(8, '\0'));
   EXPECT_EQ(Tr("X", "DEF"), "DEF");
   EXPECT_EQ(Tr("X"), "<200>");
   EXPECT_EQ(messages_, "Translation Error: \"X\" is not in table and no default is supplied\n");
@@ -183,26 +180,29 @@ TEST_F(TableTest, SourcesThatCannotBeBuilt) {
   EXPECT_EQ(BuildFrom(Path("MISSING.TXT")), 200);
   EXPECT_EQ(messages_, "Cannot open the Table input file: " + Path("MISSING.TXT") + "\n");
 
-  WriteText(Path("OK.TXT"), "\"A\",1\n");
-  std::string msgs = Path("m.txt");
-  Stream* s = StreamFromFile(std::fopen(msgs.c_str(), "w"), msgs.c_str());
+  WriteFile(Path("OK.TXT"), "\"A\",1\n");
+  qltest::CapturedStream s(Path("m.txt"));
   std::string built = Path("no-such-dir/OK.RND");
   EXPECT_EQ(BuildTable(Path("OK.TXT").c_str(), built.c_str(), s), 200);
-  CloseStream(s);
-  EXPECT_EQ(Slurp(msgs), "Cannot open the Table output file: " + built + "\n");
+  EXPECT_EQ(s.Text(), "Cannot open the Table output file: " + built + "\n");
 
   EXPECT_EQ(Build("\"A\",1\n\"" + std::string(4100, 'B') + "\",2\n"), 200);
   EXPECT_EQ(messages_, "Line 2 of " + Path("CODES.TXT") + " is longer than 4095 characters.\n");
   EXPECT_EQ(Build(std::string("\"A\",1\n\"B\0\",2\n", 12)), 200);
   EXPECT_EQ(messages_, "Line 2 of " + Path("CODES.TXT") + " holds a NUL byte (not a text file?).\n");
   EXPECT_FALSE(FileExists(Path("CODES.RND").c_str()));
+  // A directory opens, but is no empty table.
+  ASSERT_EQ(mkdir(Path("DIR.TXT").c_str(), 0700), 0);
+  EXPECT_EQ(BuildFrom(Path("DIR.TXT")), 200);
+  EXPECT_EQ(messages_, "Error reading the Table input file " + Path("DIR.TXT") + ".\n");
+  EXPECT_FALSE(FileExists(Path("DIR.RND").c_str()));
 }
 
 TEST_F(TableTest, ALinkAtTheBuiltPathIsReplacedNotWrittenThrough) {
-  WriteText(Path("victim"), "keep me");
+  WriteFile(Path("victim"), "keep me");
   ASSERT_EQ(symlink(Path("victim").c_str(), Path("CODES.RND").c_str()), 0);
   ASSERT_EQ(Build("\"A\",1\n"), 0);
-  EXPECT_EQ(Slurp(Path("victim")), "keep me");
+  EXPECT_EQ(ReadFile(Path("victim")), "keep me");
   struct stat st;
   ASSERT_EQ(lstat(Path("CODES.RND").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -262,7 +262,7 @@ TEST_F(TableTest, OneHandleIsHeldWhileTheTableIsOpenForTheRun) {
 TEST_F(TableTest, ADamagedOrMissingTableFileEndsTheRun) {
   ASSERT_EQ(Build("\"A\",1\n\"B\",2\n"), 0);
   std::string path = table_.path;
-  WriteText(path, Slurp(path).substr(0, 12));  // shorter than its header says
+  WriteFile(path, ReadFile(path).substr(0, 12));  // shorter than its header says
   EXPECT_EXIT(
       {
         qltest::ScreenOnStderr();

@@ -82,6 +82,10 @@ void PrnExit() {
   g_run.err = g_run.out = StdOut;
 }
 
+const CountWords kPrnCount = {
+    .one = "document", .many = "documents", .done = "printed", .unchanged = nullptr,
+    .passedOver = nullptr};
+
 const ProgramDef kPrnProgram = {
     .name = "QLPrnPro",
     .build = 13,
@@ -96,4 +100,5 @@ const ProgramDef kPrnProgram = {
     // activity record needs the user's name.
     .options = kOpenWithoutUser,
     .errorLogTitle = "error",
+    .count = &kPrnCount,
 };

@@ -297,13 +297,22 @@ void AtExit() {
 
 // fork(): the child must not use the parent's connection or timer. It starts
 // without a dataset (the parent's stays the parent's) and may open its own.
+// The timer thread is stopped across the fork and started again in the
+// parent: a thread that is inside the allocator at the moment of the fork
+// leaves its lock held in the child (the sanitizers' allocator is not
+// fork-safe), and the child's first allocation would wait for ever.
+bool g_timer_was_running = false;
+
 void ForkPrepare() {
+  g_timer_was_running = g_timer != nullptr;
+  StopTimer();
   g_mu.lock();
   g_timer_mu.lock();
 }
 void ForkParent() {
   g_timer_mu.unlock();
   g_mu.unlock();
+  if (g_timer_was_running) StartTimer();
 }
 // The parent's engine and timer as the child inherited them: kept, never
 // used or freed (closing the parent's connection here could harm the parent).

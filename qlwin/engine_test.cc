@@ -25,6 +25,37 @@ TEST_F(OpenTest, OpenRefusesAnUnknownUserASecondDatasetAndAMissingOne) {
   EXPECT_EQ(EngGetLastError(), kEngFileNotOpen);
 }
 
+// A dry run's dataset: reads and file information work, every write of a
+// record and every file the OAM would make fails with the engine's reason,
+// and nothing of it is stored; lifted, writes work again.
+TEST_F(OpenTest, ReadOnlyRefusesEveryWriteAndKeepsTheReads) {
+  ASSERT_EQ(EngInsert(kTabProfile, Profile(1).data()), 0);
+  char root[300];
+  ASSERT_EQ(EngGetSetting("storage_root", root, sizeof root), 0);
+  std::string storage = (root[0] == '/' ? std::string(root) : dir_ + "/" + root) + "/";
+  qltest::WriteFile(storage + "kept.txt", "text");
+  ASSERT_EQ(EngSetReadOnly(1), 0);
+  Rec one = Profile(1), changed = Profile(1, 7);
+  EXPECT_EQ(EngGetEqual(kTabProfile, 1, one.data()), 0) << "reads work";
+  EXPECT_EQ(EngInsert(kTabProfile, Profile(2).data()), -1);
+  EXPECT_EQ(QL_update(kTabProfile, one.data(), changed.data()), -1);
+  EXPECT_EQ(EngAddComment(1, "no"), -1);
+  std::string dir = root_ + "/made";
+  OamPathPair pair{dir.c_str(), nullptr};
+  EXPECT_EQ(EngCallOam(kOamMakeDir, 1, 1, &pair, nullptr, 1), -1);
+  EXPECT_EQ(EngGetLastError(), kEngOwnText);
+  char why[200];
+  EngGetErrorText(why, sizeof why);
+  EXPECT_NE(std::string(why).find("read-only"), std::string::npos) << why;
+  EXPECT_FALSE(qltest::Exists(dir)) << "no directory made";
+  FileStatusBlock info{storage.c_str(), "kept.txt", {}};
+  EXPECT_EQ(EngCallOam(kOamFileInfo, 0, 0, &info, nullptr, 1), 0) << "file information works";
+  EXPECT_EQ(EngCountRecords(kTabProfile), 1);
+  ASSERT_EQ(EngSetReadOnly(0), 0);
+  EXPECT_EQ(EngInsert(kTabProfile, Profile(2).data()), 0);
+  EXPECT_EQ(EngCountRecords(kTabProfile), 2);
+}
+
 TEST_F(OpenTest, ControlRecordAndSettingsAreStoredInTheDataset) {
   unsigned char control[kControlSize];
   ASSERT_EQ(EngReadControl(control), 0);

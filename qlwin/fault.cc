@@ -1,6 +1,7 @@
 // Fault injection: QL_FAULT="Op:N:result:detail,..." (see FAULTS.md).
 #include "qlwin/fault.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,6 +27,19 @@ struct Counter {
 bool g_loaded = false;
 std::vector<Fault> g_faults;
 std::vector<Counter> g_counts;
+// QL_FAULT_TRACE: the file that receives every operation's call count at exit.
+std::string g_trace;
+bool g_trace_registered = false;
+
+// Writes "Op count" lines to the trace file (at exit, after the engine's own
+// exit work, whose calls count too).
+void WriteTrace() {
+  if (g_trace.empty()) return;
+  if (FILE* f = std::fopen(g_trace.c_str(), "w")) {
+    for (const Counter& c : g_counts) std::fprintf(f, "%s %ld\n", c.op.c_str(), c.calls);
+    std::fclose(f);
+  }
+}
 
 // Parses one "Op:N[+]:result:detail" entry; false when it is malformed.
 bool ParseFault(const std::string& item, Fault* f) {
@@ -58,6 +72,13 @@ void Load() {
   g_faults.clear();
   g_counts.clear();
   g_fault_none = true;
+  const char* trace = std::getenv("QL_FAULT_TRACE");
+  g_trace = trace != nullptr ? trace : "";
+  if (!g_trace.empty()) {
+    g_fault_none = false;  // every call is counted
+    if (!g_trace_registered) std::atexit(WriteTrace);
+    g_trace_registered = true;
+  }
   const char* env = std::getenv("QL_FAULT");
   if (env == nullptr) return;
   std::string all(env);
@@ -71,7 +92,7 @@ void Load() {
     if (!item.empty() && ParseFault(item, &f)) g_faults.push_back(f);
     start = comma + 1;
   }
-  g_fault_none = g_faults.empty();
+  g_fault_none = g_faults.empty() && g_trace.empty();
 }
 
 }  // namespace
@@ -80,7 +101,7 @@ bool g_fault_none = false;
 
 bool FaultCheckCounted(const char* op, int* result) {
   if (!g_loaded) Load();
-  if (g_faults.empty()) return false;
+  if (g_faults.empty() && g_trace.empty()) return false;
   long calls = 0;
   bool counted = false;
   for (Counter& c : g_counts)

@@ -35,6 +35,7 @@
 #include "qlwin/layout/version.h"
 #include "qlwin/qlwin.h"
 #include "qlwin/engine.h"
+#include "qlwin/awaited_files.h"
 #include "qlwin/fault.h"
 #include "qlwin/oam_internal.h"
 #include "qlwin/storage_names.h"
@@ -175,16 +176,40 @@ int MakeDir(uint32_t doc, int version, OamPathPair* pair, int pathsGiven) {
 
 // Operations 1 and 2: the document's directory into the caller's buffer. For a
 // new document the directory is created, so the program can write there.
+// A place handed out to a program, which reads (2) or writes (1) the file
+// there with the user's rights: its directory must exist inside the storage
+// root and the file, when there, be no symbolic link (and no directory),
+// as for every file the engine itself reads or writes. 0 or the refusal.
+int HandedOutPlace(const StorageRoot& root, const std::string& path) {
+  int dir = -1;
+  std::string name;
+  if (int rc = root.OpenTargetDir(path, &dir, &name)) return rc;
+  struct stat st;
+  int rc = 0;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+    rc = kStorageOutsideRoot;
+  close(dir);
+  return rc;
+}
+
+// The new document's place is recorded as awaiting its file (see
+// qlwin/awaited_files.h), in the caller's write group.
 int PathRequest(int operation, uint32_t doc, int version, char* buffer) {
   if (!buffer) return kEngInvalidParam;
   std::string loc, file;
-  if (int rc = OamOwnPlace(doc, version, &loc, &file)) return rc;
+  unsigned char profile[layout::profile::kSize];
+  if (int rc = OamOwnPlace(doc, version, &loc, &file, &profile)) return rc;
   if (loc.empty() || loc.size() >= kPathBufferSize) return kEngInvalidParam;
+  int rc = 0;
+  const StorageRoot* root = StorageSessionRoot(&rc);
+  if (!root) return rc;
+  if (operation == kOamPathNew && (rc = root->MakeDirs(loc))) return rc;
+  if (file.empty()) return kEngInvalidParam;
+  if ((rc = HandedOutPlace(*root, JoinStoragePath(loc, file)))) return rc;
   if (operation == kOamPathNew) {
-    int rc = 0;
-    const StorageRoot* root = StorageSessionRoot(&rc);
-    if (!root) return rc;
-    if ((rc = root->MakeDirs(loc))) return rc;
+    int v = version != 0 ? version : layout::GetU16(profile, layout::profile::kVersionNumber);
+    if ((rc = StoreWriteBegin())) return rc;
+    if ((rc = StoreWriteEnd(AwaitFile(doc, v)))) return rc;
   }
   std::memcpy(buffer, loc.c_str(), loc.size() + 1);
   return 0;
@@ -234,6 +259,9 @@ int EngCallOam(int operation, uint32_t doc, int version, void* params, const cha
   if (FaultCheck(per_op.c_str(), &rc)) return rc;
   StoreClearError();
   if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
+  const bool writes = operation != kOamFileInfo && operation != kOamDirInfo &&
+                      operation != kOamPathGiven;
+  if (writes && StoreReadOnly()) return StoreReadOnlyRefusal();
   switch (operation) {
     case kOamCopyIn:
     case kOamCopyStorage:

@@ -19,6 +19,7 @@
 #include "qlwin/layout/doctype.h"
 #include "qlwin/layout/profile.h"
 #include "qlwin/qlwin.h"
+#include "qlwin/awaited_files.h"
 #include "qlwin/oam_internal.h"
 #include "qlwin/storage_root.h"
 #include "qlwin/storage_session.h"
@@ -91,6 +92,9 @@ int OamComplete(int operation, uint32_t doc, int version) {
   if (StorageDurableFiles()) {
     if ((rc = SyncFile(*root, path))) return OamResult(rc);
   }
+  int v = version != 0 ? version : layout::GetU16(profile, pr::kVersionNumber);
+  if (int rc = StoreWriteBegin()) return rc;
+  if (int rc = StoreWriteEnd(AwaitedFileStored(doc, v))) return rc;
   if (!ShouldIndex(profile)) return 0;
   unsigned char changed[pr::kSize];
   std::memcpy(changed, profile, pr::kSize);

@@ -1,5 +1,9 @@
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "qlwin/layout/file_status.h"
 #include "qlwin/storage_test_fixture.h"
@@ -350,6 +354,39 @@ TEST_F(OamTest, PathRequestsGiveTheDocumentsDirectory) {
   EXPECT_EQ(EngGetLastError(), kEngInvalidParam);
 }
 
+// The paths a program is handed lie inside the storage root: a Location
+// elsewhere (edited, loaded), a File that climbs out, or a symbolic link at
+// the file's place would let it read or write any file of the user's; they
+// are refused (-1/-5). A file not there yet is fine.
+TEST_F(OamTest, PathRequestsHandOutOnlyPlacesInsideTheRoot) {
+  WriteFile(outside_ + "/secret.txt", "not the dataset's");
+  auto add = [](uint32_t doc, const std::string& loc, const char* file) {
+    unsigned char p[layout::profile::kSize];
+    MakeProfile(p, doc, "MEMO", "WP", "placed by hand");
+    layout::PutText(p, layout::profile::kLocation, loc.c_str());
+    layout::PutText(p, layout::profile::kFile, file);
+    ASSERT_EQ(EngInsert(kTabProfile, p), 0) << EngGetLastError();
+  };
+  ASSERT_EQ(MakeDir(root_ + "/MEMO/0"), 0);
+  add(2101, outside_ + "/", "secret.txt");
+  add(2102, root_ + "/MEMO/0/", "link.001");
+  ASSERT_EQ(symlink((outside_ + "/secret.txt").c_str(), (root_ + "/MEMO/0/link.001").c_str()), 0);
+  add(2103, root_ + "/MEMO/0/", "../../../outside/secret.txt");
+  add(2104, root_ + "/MEMO/0/", "notyet.001");
+  char buf[140];
+  for (int op : {kOamPathGiven, kOamPathNew}) {
+    EXPECT_EQ(EngCallOam(op, 2101, 1, buf, "QLCrePro", 0), -1) << op;
+    EXPECT_EQ(EngGetLastError(), kEngNoAccess) << op;
+    EXPECT_EQ(EngCallOam(op, 2102, 1, buf, "QLCrePro", 0), -1) << op;
+    EXPECT_EQ(EngGetLastError(), kEngNoAccess) << op;
+    EXPECT_EQ(EngCallOam(op, 2103, 1, buf, "QLCrePro", 0), -1) << op;
+    EXPECT_EQ(EngGetLastError(), kEngNoAccess) << op;
+    ASSERT_EQ(EngCallOam(op, 2104, 1, buf, "QLCrePro", 0), 0) << op << " " << EngGetLastError();
+    EXPECT_EQ(std::string(buf), root_ + "/MEMO/0/");
+  }
+  EXPECT_EQ(ReadFile(outside_ + "/secret.txt"), "not the dataset's");
+}
+
 TEST_F(OamTest, CompletionOfANewDocumentIndexesWhatTheProgramWrote) {
   AddCodes("REPORT", "Y", "WP", "Y");
   AddCodes("MEMO", "N", "XL", "Y");
@@ -392,6 +429,55 @@ TEST_F(OamTest, CompletionOfANewDocumentIndexesWhatTheProgramWrote) {
   ASSERT_EQ(count, 1);
   EXPECT_EQ(hits[0], 3001u);
   EngFreeSearch(&hits);
+}
+
+// The place that path request 1 gave out waits for its file: until the
+// program has written it and completion 3 took it, the check does not count
+// the document's file as missing; once taken, a file that goes is missing.
+// The record belongs to the request's write group.
+TEST_F(OamTest, ANewDocumentsFileIsAwaitedUntilItsCompletion) {
+  AddCodes("REPORT", "N", "WP", "N");
+  AddDocument(3101, "REPORT", "awaited", nullptr);
+  AddDocument(3102, "REPORT", "never asked for", nullptr);
+  AddDocument(3103, "REPORT", "asked for, undone", nullptr);
+  ASSERT_EQ(EngCommit(), 0);
+  std::vector<std::string> problems;
+  auto report = [](void* ctx, const char* text) {
+    static_cast<std::vector<std::string>*>(ctx)->push_back(text);
+  };
+  auto check = [&]() {
+    problems.clear();
+    EXPECT_GE(EngCheckStorage(report, &problems), 0);
+    std::string all;
+    for (const std::string& t : problems) all += t.substr(0, t.find(':')) + "\n";
+    return all;
+  };
+  EXPECT_EQ(check(), "Document 3101\nDocument 3102\nDocument 3103\n");
+
+  char buf[140];
+  ASSERT_EQ(EngBeginBatch(), 0);
+  ASSERT_EQ(EngCallOam(kOamPathNew, 3103, 1, buf, "QLCrePro", 0), 0);
+  ASSERT_EQ(EngEndBatch(0), 0);  // its record goes with the undone writes
+  ASSERT_EQ(EngCallOam(kOamPathNew, 3101, 1, buf, "QLCrePro", 0), 0);
+  ASSERT_EQ(EngCommit(), 0);
+  EXPECT_EQ(check(), "Document 3102\nDocument 3103\n");
+
+  unsigned char p[layout::profile::kSize];
+  ASSERT_TRUE(ReadProfileRec(3101, p));
+  WriteFile(std::string(buf) + File(p), "written");
+  ASSERT_EQ(EngCallOam(kOamCompleteNew, 3101, 1, nullptr, "QLCrePro", 0), 0);
+  EXPECT_EQ(check(), "Document 3102\nDocument 3103\n");
+  ASSERT_EQ(unlink((Location(p) + File(p)).c_str()), 0);
+  EXPECT_EQ(check(), "Document 3101\nDocument 3102\nDocument 3103\n");
+
+  // An awaited version stays awaited when a newer one comes on top of it.
+  AddDocument(3104, "REPORT", "two versions, neither written", nullptr, "WP", 2);
+  AddVersion(3104, 1, "00003104.001");
+  AddVersion(3104, 2, "00003104.002");
+  ASSERT_EQ(EngCallOam(kOamPathNew, 3104, 1, buf, "QLCrePro", 0), 0);
+  ASSERT_EQ(EngCallOam(kOamPathNew, 3104, 2, buf, "QLCrePro", 0), 0);
+  ASSERT_EQ(EngCommit(), 0);
+  EXPECT_EQ(check(), "Document 3101\nDocument 3102\nDocument 3103\n");
 }
 
 TEST_F(OamTest, InjectedFaultsAndUnknownOperations) {

@@ -280,11 +280,17 @@ class Back {
     p_ += s.size();
     return true;
   }
+  // "(" x OP y [OP z ...] ")" with one OP, or a term.
   bool Expr() {
     if (Eat("(")) {
       if (!Expr()) return false;
-      if (!(Eat(" AND ") || Eat(" OR ") || Eat(" NOT "))) return false;
-      return Expr() && Eat(")");
+      std::string op;
+      for (const char* o : {" AND ", " OR ", " NOT "})
+        if (op.empty() && Eat(o)) op = o;
+      if (op.empty() || !Expr()) return false;
+      while (Eat(op))
+        if (!Expr()) return false;
+      return Eat(")");
     }
     Term t;
     for (const TextColumn& c : kTextColumns) {
@@ -331,8 +337,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader reader(tokens);
   Docs expected;
   bool readable = Lex(text, &tokens) && reader.Run(&expected);
-  Check(parsed == readable, parsed ? "parsed what the reading refuses" : "refused what reads",
-        text, why);
+  // A string FTS5 could not take nested as its query would be is refused;
+  // that needs more than 30 terms (a query's depth is below its term count).
+  bool tooDeep = !parsed && readable && why == "the search string is nested too deeply";
+  Check(parsed == readable || (tooDeep && reader.terms.size() > 30),
+        parsed ? "parsed what the reading refuses" : "refused what reads", text, why);
+  if (tooDeep) return 0;
   if (!parsed) {
     Check(!why.empty(), "a refusal without a reason", text);
     return 0;

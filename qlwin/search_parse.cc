@@ -1,11 +1,14 @@
 #include "qlwin/search_parse.h"
 
+#include <algorithm>
+
 #include "lib/charset/cp1252.h"
 #include "qlwin/textindex_columns.h"
 
 namespace {
 
-constexpr int kMaxDepth = 64;
+constexpr int kMaxDepth = 64;       // nested parentheses and nots of the string
+constexpr int kMaxQueryDepth = 30;  // nested parentheses of the FTS5 query
 
 enum class Tok { End, LParen, RParen, And, Or, Not, Term };
 
@@ -56,9 +59,15 @@ class Parser {
 
  private:
   // A sub-expression as one FTS5 expression, or as the complement of one.
+  // A compound one is a chain in parentheses, "(x OP y OP z)", of one
+  // operator: a chain joined by its own operator grows instead of nesting,
+  // since FTS5's parser refuses expressions nested about 32 deep.
   struct Node {
     bool neg = false;
     std::string fts;
+    std::string op;    // the chain's operator; empty for a term
+    std::string body;  // the chain without its parentheses
+    int depth = 0;     // parentheses around the deepest term
   };
 
   bool Fail(std::string* why) {
@@ -66,23 +75,38 @@ class Parser {
     return false;
   }
 
-  static Node Combine(bool is_and, Node a, Node b) {
-    auto join = [](const std::string& x, const char* op, const std::string& y) {
-      return "(" + x + " " + op + " " + y + ")";
-    };
+  // x OP y. AND and OR chains take in a chain of their own operator on
+  // either side; NOT, which is not associative, only on its left.
+  static Node Join(bool neg, const Node& x, const char* op, const Node& y) {
+    bool mergeLeft = x.op == op, mergeRight = y.op == op && y.op != "NOT";
+    Node r;
+    r.neg = neg;
+    r.op = op;
+    r.body = (mergeLeft ? x.body : x.fts) + " " + op + " " + (mergeRight ? y.body : y.fts);
+    r.fts = "(" + r.body + ")";
+    r.depth = 1 + std::max(mergeLeft ? x.depth - 1 : x.depth, mergeRight ? y.depth - 1 : y.depth);
+    return r;
+  }
+
+  bool Combine(bool is_and, Node* a, Node b) {
     Node r;
     if (is_and) {
-      if (!a.neg && !b.neg) r = {false, join(a.fts, "AND", b.fts)};
-      else if (!a.neg) r = {false, join(a.fts, "NOT", b.fts)};
-      else if (!b.neg) r = {false, join(b.fts, "NOT", a.fts)};
-      else r = {true, join(a.fts, "OR", b.fts)};
+      if (!a->neg && !b.neg) r = Join(false, *a, "AND", b);
+      else if (!a->neg) r = Join(false, *a, "NOT", b);
+      else if (!b.neg) r = Join(false, b, "NOT", *a);
+      else r = Join(true, *a, "OR", b);
     } else {
-      if (!a.neg && !b.neg) r = {false, join(a.fts, "OR", b.fts)};
-      else if (a.neg && b.neg) r = {true, join(a.fts, "AND", b.fts)};
-      else if (!a.neg) r = {true, join(b.fts, "NOT", a.fts)};
-      else r = {true, join(a.fts, "NOT", b.fts)};
+      if (!a->neg && !b.neg) r = Join(false, *a, "OR", b);
+      else if (a->neg && b.neg) r = Join(true, *a, "AND", b);
+      else if (!a->neg) r = Join(true, b, "NOT", *a);
+      else r = Join(true, *a, "NOT", b);
     }
-    return r;
+    if (r.depth > kMaxQueryDepth) {
+      error_ = "the search string is nested too deeply";
+      return false;
+    }
+    *a = std::move(r);
+    return true;
   }
 
   bool Expr(Node* out, int depth) {
@@ -92,7 +116,7 @@ class Parser {
       if (!Next()) return false;
       Node right;
       if (!AndExpr(&right, depth)) return false;
-      left = Combine(false, std::move(left), std::move(right));
+      if (!Combine(false, &left, std::move(right))) return false;
     }
     *out = std::move(left);
     return true;
@@ -109,7 +133,7 @@ class Parser {
       }
       Node right;
       if (!Unary(&right, depth)) return false;
-      left = Combine(true, std::move(left), std::move(right));
+      if (!Combine(true, &left, std::move(right))) return false;
     }
     *out = std::move(left);
     return true;
@@ -141,7 +165,7 @@ class Parser {
         return Next();
       }
       case Tok::Term: {
-        out->neg = false;
+        *out = Node{};
         out->fts = std::move(tok_.fts);
         return Next();
       }

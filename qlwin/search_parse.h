@@ -29,5 +29,7 @@ struct QuickSeekQuery {
 
 // `text` is in the internal character set (Windows-1252). False with a reason in
 // `why` for a malformed string (empty, unbalanced, an operator without operand,
-// an unknown field, an unterminated or empty phrase, nesting deeper than 64).
+// an unknown field, an unterminated or empty phrase, nesting deeper than 64, or
+// a query FTS5 could not take: more than 30 parentheses deep once chains of
+// one operator are joined, "(a AND b AND c)").
 bool ParseQuickSeek(std::string_view text, QuickSeekQuery* out, std::string* why);

@@ -40,8 +40,12 @@ TEST(QuickSeekParse, BuildsTheQueryFromTheParseTree) {
       {"(comment:\"late fee\" or text:invoice)",
        "(comment : \"late fee\" OR text : \"invoice\")", false},
       {"(custom01:abc CUSTOM16:z type:memo application:wp)",
-       "(((custom01 : \"abc\" AND custom16 : \"z\") AND type : \"memo\") AND application : \"wp\")",
+       "(custom01 : \"abc\" AND custom16 : \"z\" AND type : \"memo\" AND application : \"wp\")",
        false},
+      // A chain of one operator is one group; NOT chains only to the left.
+      {"(a or b or (c or d))", "(\"a\" OR \"b\" OR \"c\" OR \"d\")", false},
+      {"(a and not b and not c)", "(\"a\" NOT \"b\" NOT \"c\")", false},
+      {"(a and not (b and not c))", "(\"a\" NOT (\"b\" NOT \"c\"))", false},
       {"(smi*)", "\"smi\" *", false},
       {"(name:smi*)", "name : \"smi\" *", false},
       // Keywords as words when quoted, and in any case as operators.
@@ -72,7 +76,7 @@ TEST(QuickSeekParse, QuotesAndSqlLookingTextStayInsideOneString) {
       {"(o'brien)", "\"o'brien\"", false},
       {"(\"a'b\" or c;--)", "(\"a'b\" OR \"c;--\")", false},
       {"(x'; DROP TABLE doc_text; --)",
-       "((((\"x';\" AND \"DROP\") AND \"TABLE\") AND \"doc_text;\") AND \"--\")", false},
+       "(\"x';\" AND \"DROP\" AND \"TABLE\" AND \"doc_text;\" AND \"--\")", false},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -126,6 +130,27 @@ TEST(QuickSeekParse, DeepNestingIsRefusedNotOverflowed) {
   std::string ok(60, '(');
   ok += "a" + std::string(60, ')');
   EXPECT_TRUE(ParseQuickSeek(ok, &q, &why)) << why;
+}
+
+// FTS5's own parser refuses a query nested about 32 deep: chains of one
+// operator stay one group however long, and a query that would still nest
+// deeper than 30 (operators that alternate, or parentheses in parentheses)
+// is refused by the parser with its own reason.
+TEST(QuickSeekParse, LongChainsStayFlatAndTooDeepQueriesAreRefused) {
+  QuickSeekQuery q;
+  std::string why;
+  std::string words;
+  for (int i = 0; i < 500; ++i) words += "w" + std::to_string(i) + " ";
+  ASSERT_TRUE(ParseQuickSeek(words, &q, &why)) << why;
+  EXPECT_EQ(q.match.find("(("), std::string::npos);
+  std::string alternating = "not a";
+  for (int i = 0; i < 40; ++i) alternating += i % 2 ? " or not x" : " or y";
+  EXPECT_FALSE(ParseQuickSeek(alternating, &q, &why));
+  EXPECT_EQ(why, "the search string is nested too deeply");
+  std::string nested = "a";
+  for (int i = 0; i < 40; ++i) nested = (i % 2 ? "b and (" : "c or (") + nested + ")";
+  EXPECT_FALSE(ParseQuickSeek(nested, &q, &why));
+  EXPECT_EQ(why, "the search string is nested too deeply");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "qlwin/layout/profile.h"
 #include "qlwin/layout/version.h"
 #include "qlwin/qlwin.h"
+#include "qlwin/awaited_files.h"
 #include "qlwin/engine.h"
 #include "qlwin/oam_internal.h"
 #include "qlwin/storage_admin.h"
@@ -149,13 +150,14 @@ int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx) {
   const std::string external = StorageSessionStrings().external;
   int root_rc = 0;
   const StorageRoot* root = StorageSessionRoot(&root_rc);
-  // Why a stored file is not where its record says: "" when it is there.
-  auto Absent = [&](const std::string& path) -> std::string {
+  // Why the file of (doc, version) is not where its record says: "" when it
+  // is there, or when a program has yet to write it (awaited).
+  auto Absent = [&](const std::string& path, uint32_t doc, int version) -> std::string {
     struct stat st;
     int r = root ? root->StatStored(path, false, &st) : kStorageOutsideRoot;
     if (r == 0) return "";
     if (r == kStorageOutsideRoot) return " is outside the storage root";
-    return " is missing";
+    return FileAwaited(doc, version) ? "" : " is missing";
   };
   int rc = ForEachProfile([&](const unsigned char* p) {
     if (layout::TextIs(p, pr::kStatus, external.c_str())) return 0;
@@ -167,9 +169,9 @@ int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx) {
       return 0;
     }
     std::string path = JoinStoragePath(loc, file);
-    if (std::string why = Absent(path); !why.empty())
-      say("Document " + std::to_string(doc) + ": file " + Native(path) + why);
     int current = layout::GetU16(p, pr::kVersionNumber);
+    if (std::string why = Absent(path, doc, current); !why.empty())
+      say("Document " + std::to_string(doc) + ": file " + Native(path) + why);
     namespace vr = layout::version;
     for (int v = 1; v < current; ++v) {
       unsigned char key[vr::kSize] = {};
@@ -178,7 +180,7 @@ int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx) {
       layout::PutU16(key, vr::kVersion, static_cast<uint16_t>(v));
       if (StoreGet(kTabVersion, 1, key, rec) != 0) continue;
       std::string vpath = JoinStoragePath(loc, layout::TextString(rec, vr::kFile));
-      if (std::string why = Absent(vpath); !why.empty())
+      if (std::string why = Absent(vpath, doc, v); !why.empty())
         say("Document " + std::to_string(doc) + " version " + std::to_string(v) + ": file " +
             Native(vpath) + why);
     }

@@ -25,6 +25,7 @@
 #include "qlwin/layout/profile.h"
 #include "qlwin/layout/version.h"
 #include "qlwin/qlwin.h"
+#include "qlwin/awaited_files.h"
 #include "qlwin/docpath_rule.h"
 #include "qlwin/engine.h"
 #include "qlwin/import_marks.h"
@@ -93,6 +94,7 @@ void RemoveStoredFiles(const std::vector<std::string>& files) {
 int StorageOnOpen(sqlite3* db) {
   StorageSessionSettingsChanged();  // a new dataset: nothing read before holds
   if (int rc = ImportMarksCreateSchema(db)) return rc;
+  if (int rc = AwaitedFilesCreateSchema(db)) return rc;
   return TextIndexCreateSchema(db);
 }
 

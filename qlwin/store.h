@@ -50,6 +50,11 @@ int StoreSqlFail(int sqliteResult, const char* where);
 // Clears the last error (at the start of each operation).
 void StoreClearError();
 
+// EngSetReadOnly (qlwin/read_only.cc): whether the open connection refuses
+// changes, and the failure an OAM write gets then.
+bool StoreReadOnly();
+int StoreReadOnlyRefusal();
+
 // Starts one write operation (named for messages): opens the write group
 // when none is open and a savepoint for the operation. 0 or -1.
 int StoreWriteBegin();

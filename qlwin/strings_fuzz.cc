@@ -11,17 +11,15 @@
 // In both, the conversion invents no character: every ASCII byte of a
 // converted text other than "?" stands in the text it came from (an
 // overlong UTF-8 form such as C0 AF must not become "/").
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "qlwin/qlwin.h"
 #include "lib/charset/cp1252.h"
 #include "qlwin/charset.h"
@@ -158,11 +156,7 @@ void RoundTrip(const std::string& texts) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (g_file.empty()) {
-    char tmpl[] = "/tmp/ql-fuzz-strings-XXXXXX";
-    g_file = std::string(mkdtemp(tmpl)) + "/QUILLON.CTX";
-    std::atexit([] { std::filesystem::remove_all(std::filesystem::path(g_file).parent_path()); });
-  }
+  if (g_file.empty()) g_file = fuzz::ScratchDir("strings") + "/QUILLON.CTX";
   if (size == 0) return 0;
   std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   if (data[0] % 2 == 0) ParseFile(rest);

@@ -47,6 +47,45 @@ expect_grep() {
   if grep -qF -- "$2" "$3"; then ok "$1"; else fail "$1" "no line with '$2' in $3: $(head -c 800 "$3")"; fi
 }
 
+# hold_running PROG ARGS...: starts PROG in the background with its standard
+# input and output through $T/held.in and $T/held.out; the input is a named
+# pipe the script holds open, so the program waits at its first question
+# (or in a read of a list file named $T/held.in) and keeps running - and
+# holding the one-copy lock - until release_running. Waits until the program
+# holds the lock.
+hold_running() {
+  local prog=$1; shift
+  rm -f "$T/held.in"; mkfifo "$T/held.in"
+  exec {HELD_FD}<>"$T/held.in"
+  "$QL_BIN_DIR/$prog" "$@" <"$T/held.in" >"$T/held.out" 2>&1 {HELD_FD}>&- &
+  HELD_PID=$!
+  # The program holds the lock once its lock file is among its open files.
+  local lock="$T/quillon-$(id -u)-$prog.lock" _
+  for _ in $(seq 200); do
+    if find "/proc/$HELD_PID/fd" -lname "$lock" 2>/dev/null | grep -q .; then return 0; fi
+    sleep 0.05
+  done
+  echo "hold_running: $prog never took its lock" >&2
+}
+# release_running: ends the held program's input; its exit code in $held_rc.
+release_running() {
+  exec {HELD_FD}>&-
+  wait "$HELD_PID"; held_rc=$?
+}
+
+# expect_second_copy NAME PROG ARGS...: while another copy of PROG is held
+# running, PROG ARGS is refused with exit code 6, on standard error and in
+# the transcript.
+expect_second_copy() {
+  local name=$1 prog=$2; shift 2
+  run "$prog" "$@"
+  expect_rc "$name: exit code" 6
+  expect_out "$name: the refusal in the transcript" "Cannot execute multiple copies of $prog.
+"
+  expect_file "$name: the refusal on standard error" "Cannot execute multiple copies of $prog.
+" "$T/err"
+}
+
 # ---- Datasets (made with QLAdmin from CSV; see admin/README.md) ----------
 ADMIN="$QL_BIN_DIR/QLAdmin"
 

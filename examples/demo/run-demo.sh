@@ -80,6 +80,36 @@ if [ -x "$BIN/QLChgPro" ]; then
   echo "== QLAdmin check $D (the moved files and their version records agree)"
   "$QL" check "$D" || echo "(QLAdmin check ended with exit code $?)"
 fi
+if [ -x "$BIN/QIWINBILL" ]; then
+  echo
+  echo "== QIWINBILL /data=$D /o=$D/billing.csv (every activity record, the first 10 lines)"
+  rm -f "$D/billing.csv"
+  "$BIN/QIWINBILL" "/data=$D" "/o=$D/billing.csv" </dev/null || exit 1
+  head -n 11 "$D/billing.csv"
+  echo "== QIWINBILL again: nothing new to bill"
+  "$BIN/QIWINBILL" "/data=$D" "/o=$D/billing.csv" </dev/null || exit 1
+fi
+if [ -x "$BIN/QLCrePro" ]; then
+  echo
+  echo "== QLCrePro 1002 2 merge.sh /type=MEMO /app=EDITOR /name=Excerpt (a new document for the program's result)"
+  "$BIN/QLCrePro" 1002 2 "$HERE/merge.sh" /type=MEMO /app=EDITOR /name=Excerpt \
+    /user=ABAKER "/data=$D" "/resp=$D/crepro.rsp" </dev/null >"$D/crepro.log" 2>&1 \
+    || { cat "$D/crepro.log"; exit 1; }
+  cat "$D/crepro.log"
+  NEW=$(sed 's/^DO //' "$D/crepro.rsp")
+  echo "== QLPrnPro $NEW /sum (the new document)"
+  "$BIN/QLPrnPro" "$NEW" /sum /user=ABAKER "/data=$D" "/o=$D/new.txt" </dev/null >/dev/null 2>&1 \
+    || echo "(QLPrnPro ended with exit code $?)"
+  cat "$D/new.txt"
+  FILE=$("$QL" dump "$D" profiles | awk -F, -v n="$NEW" '
+    NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
+    $1 == n { print $(col["Location"]) $(col["File"]) }')
+  echo "== $FILE"
+  cat "$FILE"
+  echo
+  echo "== QLAdmin check $D"
+  "$QL" check "$D" || echo "(QLAdmin check ended with exit code $?)"
+fi
 if [ -x "$BIN/QLImpPro" ]; then
   # The mail room's list of scanned documents (examples/demo/import, copied
   # to the dataset's import/ directory): the definition maps its fields to

@@ -13,9 +13,6 @@
 // exit code 2 exactly when the model says it must; parsing ends with 0 or a
 // usage error (1); the positional arguments are the non-switch arguments in
 // order; a file-name (SW_PATH) value is stored whole, never cut.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -26,22 +23,15 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/exit_trap.h"
+#include "fuzz/fuzz_support.h"
 #include "lib/cmdline/cmdline.h"
 
 namespace {
 
-struct Exited {
-  int code;
-};
-
 std::string g_dir;
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "cmdline fuzz: %s\n", what);
-    std::abort();
-  }
-}
+void Check(bool ok, const char* what) { fuzz::Check(ok, "cmdline", what); }
 
 struct Input {
   int min_positional = 0;
@@ -193,20 +183,11 @@ int Run(int count, char** list) {
   return 7;
 }
 
-void Trap(int code) { throw Exited{code}; }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("QL_CONSOLE", "plain", 1);
-  // The transcript of a million runs is of no use.
-  int devnull = ::open("/dev/null", O_WRONLY);
-  if (devnull >= 0) ::dup2(devnull, 1);
-  char tmpl[] = "/tmp/ql-fuzz-cmdline-XXXXXX";
-  g_dir = mkdtemp(tmpl);
-  std::atexit([] { std::filesystem::remove_all(g_dir); });
-  SetExitTrap(Trap);
-  SetMayShow();
+  fuzz::TrapExits();
+  g_dir = fuzz::ScratchDir("cmdline");
   return 0;
 }
 
@@ -230,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(!model.exits, "expansion went on where it must end with code 2");
     Check(std::vector<std::string>(list, list + n) == model.entries,
           "expansion differs from the model");
-  } catch (const Exited& e) {
+  } catch (const fuzz::Exited& e) {
     Check(e.code == kExitNoFile, "expansion ended with a code other than 2");
     Check(model.exits, "expansion ended where the model goes on");
     return 0;
@@ -250,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckParsed(list, n, copy, count, table);
       for (int i = 1; i < count; ++i) g_parsed.push_back(copy[i]);
       usage = count - 1 < min_positional;
-    } catch (const Exited& e) {
+    } catch (const fuzz::Exited& e) {
       Check(e.code == kExitUsage, "parsing ended with a code other than 1");
       usage = true;
     }
@@ -265,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          min_positional, name, Run, nullptr, [] { PrintMsg("usage\n"); });
     Check(rc == 7 && g_ran && !usage, "ProcessArgs ran where a usage error was due");
     Check(std::strcmp(name, "qlfuzz") == 0, "program name");
-  } catch (const Exited& e) {
+  } catch (const fuzz::Exited& e) {
     Check(e.code == kExitUsage && !g_ran && usage, "ProcessArgs ended unlike its parts");
   }
   return 0;

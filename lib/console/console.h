@@ -40,8 +40,9 @@ using MainRoutine = int (*)(int argc, char** argv);
 //   int main(int argc, char** argv) { return RunProgram("QLChgPro", argc, argv, ChgMain); }
 // (the programs start through ProgramMain, lib/program, which calls it).
 // Refuses a second running copy of the same program for the same user
-// ("Cannot execute multiple copies of %s." with `name` on standard error,
-// exit code 0; the advisory lock file is in $XDG_RUNTIME_DIR, else $TMPDIR,
+// ("Cannot execute multiple copies of %s." with `name` on standard error and
+// in the transcript on standard output, once when both are the same file;
+// exit code 6; the advisory lock file is in $XDG_RUNTIME_DIR, else $TMPDIR,
 // else /tmp). Then sets the program name, picks the presenter, installs the
 // signal handlers, calls main_routine and ends through ExitProgram with its
 // result. Does not return.
@@ -83,6 +84,19 @@ void SetExitTrap(ExitTrap trap);
 using WaitHook = void (*)(void* ctx);
 void SetWaitHook(WaitHook hook, void* ctx);
 
+// Another program is to use the terminal (or the transcript's standard
+// output) while this one waits for it: ConsoleHandOver gives the terminal
+// back as the user had it (normal screen, the user's settings; the
+// transcript flushed), ConsoleTakeBack shows the screen again, drawn whole.
+// Between the two the program writes nothing to the screen.
+void ConsoleHandOver();
+void ConsoleTakeBack();
+
+// True once the window was closed (SIGINT, SIGTERM or SIGHUP arrived): the
+// next pump point ends the run with exit code 3. For a program that waits
+// for something other than the user (another process) and must notice.
+bool WindowClosed();
+
 // Set by Banner after it printed: the next output shows the screen.
 void SetMayShow();
 // True once the screen has been shown (first output after SetMayShow).
@@ -110,6 +124,8 @@ constexpr int kStatusAppend = 1;
 constexpr int kStatusEndLine = 2;
 constexpr int kStatusReturn = 4;
 void StatusMsg(int options, const char* format, ...) QL_PRINTF(2, 3);
+// Characters of the status line now on the screen (0: none showing).
+int StatusLineLength();
 
 // One line of a usage text: printed (PrintMsg, at most 255 bytes) when the
 // product version and mask select it (version < 200; 200..299 with mask bit

@@ -74,6 +74,19 @@ bool ConsoleIsTerminal() { return Console().presenter->IsTerminal(); }
 const ScreenBuf& CurrentScreen() { return Console().screen; }
 void ConsoleSetInput(int fd) { Console().presenter->SetInput(fd); }
 
+void ConsoleHandOver() {
+  ConsoleState& st = Console();
+  std::fflush(nullptr);
+  st.presenter->Suspend(st.shown);
+}
+
+void ConsoleTakeBack() {
+  ConsoleState& st = Console();
+  st.presenter->Resume(st.screen, st.shown);
+}
+
+bool WindowClosed() { return g_close_signals > 0; }
+
 void PumpPoint() {
   if (g_close_signals > 0) ExitProgram(kExitAbort);
 }

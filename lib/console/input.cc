@@ -65,14 +65,37 @@ char* ReadLine(char* buffer, std::size_t capacity) {
   return buffer;
 }
 
+namespace {
+
+// In a plain transcript a question and its answer stay as one line, the
+// answer as it was typed (Enter shows nothing): a log of a run shows what
+// was asked and what was answered. On the terminal the line is blanked
+// again, as the screen rules say.
+void EndQuestion(int typed) {
+  if (ConsoleIsTerminal()) {
+    FilePrintf(StdErr, "\r%79s\r", "");
+    return;
+  }
+  std::string answer;
+  if (typed >= 32 && typed != 127 && typed < 0x110000) Utf8Append(answer, static_cast<char32_t>(typed));
+  FilePrintf(StdErr, "%s\n", answer.c_str());
+}
+
+}  // namespace
+
 int AskYesNo(const char* question) {
   FilePrintf(StdErr, "\r%79s\r", "");
-  FilePrintf(StdErr, "%s (Y/N) ", question ? question : "");
-  int key;
+  // Plain: "question answer"; terminal: "question (Y/N) " while it waits.
+  if (ConsoleIsTerminal())
+    FilePrintf(StdErr, "%s (Y/N) ", question ? question : "");
+  else
+    FilePrintf(StdErr, "%s", question ? question : "");
+  int typed, key;
   do {
-    key = GetKey(kKeyNoEcho);
+    typed = GetKey(kKeyNoEcho | kKeyKeepCase);
+    key = typed < 128 ? std::toupper(typed) : typed;
   } while (key != 'Y' && key != 'N');
-  FilePrintf(StdErr, "\r%79s\r", "");
+  EndQuestion(typed);
   return key == 'Y' ? 1 : 0;
 }
 
@@ -83,7 +106,7 @@ int PressAKey(int options) {
   if (options & kPressEscExits) FilePrintf(StdErr, "     (Press ESC to exit)");
   int key = GetKey(kKeyNoEcho);
   if (key == 27 && (options & kPressEscExits)) ExitProgram(kExitAbort);
-  FilePrintf(StdErr, "\r%79s\r", "");
+  EndQuestion(key == 13 ? 0 : key);
   return key;
 }
 

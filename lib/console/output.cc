@@ -99,6 +99,8 @@ void StatusMsg(int options, const char* format, ...) {
   if (options & kStatusReturn) FilePrintf(StdErr, "\r");
 }
 
+int StatusLineLength() { return Console().status_length; }
+
 int UsageLine(int version, int mask, const char* format, ...) {
   bool print = version < 200 || (version < 300 && (mask & 0x01)) ||
                (version == 300 && (mask & 0x02)) || (version == 310 && (mask & 0x04)) ||

@@ -38,6 +38,11 @@ class Presenter {
   virtual void Finish(const ScreenBuf& screen, bool shown, const char* title, bool wait) = 0;
   // From a signal handler: put the terminal back, async-signal-safe only.
   virtual void EmergencyRestore() {}
+  // Another program is about to use the terminal (Suspend: the terminal as
+  // it was before the screen showed, everything written so far flushed) and
+  // has ended (Resume: the screen shown again, drawn whole).
+  virtual void Suspend(bool shown) = 0;
+  virtual void Resume(const ScreenBuf& screen, bool shown) = 0;
   // Where keys and lines are read.
   virtual void SetInput(int fd) = 0;
 };

@@ -93,6 +93,10 @@ class PlainPresenter : public Presenter {
     std::fflush(stdout);
   }
 
+  // The rows left so far are written; the program's own output follows them.
+  void Suspend(bool) override { std::fflush(stdout); }
+  void Resume(const ScreenBuf&, bool) override {}
+
   void SetInput(int fd) override { input_.SetFd(fd); }
 
  private:

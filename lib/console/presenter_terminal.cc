@@ -62,19 +62,18 @@ class TerminalPresenter : public Presenter {
   bool IsTerminal() const override { return true; }
 
   void Show(const ScreenBuf& screen) override {
-    if (::tcgetattr(in_fd_, &g_saved) == 0) {
-      struct termios raw = g_saved;
-      raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-      raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IXON);
-      raw.c_cc[VMIN] = 1;
-      raw.c_cc[VTIME] = 0;
-      ::tcsetattr(in_fd_, TCSAFLUSH, &raw);
-      g_raw = 1;
-    }
-    std::string out = kEnterAlt;
-    for (int r = 0; r < ScreenBuf::kRows; ++r) AppendRow(out, screen, r);
-    AppendCursor(out, screen);
-    Emit(out);
+    have_saved_ = ::tcgetattr(in_fd_, &g_saved) == 0;
+    EnterScreen(screen);
+  }
+
+  // The terminal as the user had it, for the other program; the settings
+  // saved when the screen first showed are kept (whatever that program
+  // leaves behind), so the end of the run restores the user's own.
+  void Suspend(bool shown) override {
+    if (shown) Restore();
+  }
+  void Resume(const ScreenBuf& screen, bool shown) override {
+    if (shown) EnterScreen(screen);
   }
 
   void Draw(const ScreenBuf& screen, const ScreenBuf::Changed& ch) override {
@@ -211,6 +210,24 @@ class TerminalPresenter : public Presenter {
     return 1;
   }
 
+  // Non-canonical, no echo (from the saved settings), the alternate screen
+  // drawn whole.
+  void EnterScreen(const ScreenBuf& screen) {
+    if (have_saved_) {
+      struct termios raw = g_saved;
+      raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+      raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IXON);
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      ::tcsetattr(in_fd_, TCSAFLUSH, &raw);
+      g_raw = 1;
+    }
+    std::string out = kEnterAlt;
+    for (int r = 0; r < ScreenBuf::kRows; ++r) AppendRow(out, screen, r);
+    AppendCursor(out, screen);
+    Emit(out);
+  }
+
   static void AppendRow(std::string& out, const ScreenBuf& screen, int r) {
     AppendMove(out, r, 0);
     int end = ScreenBuf::kCols;
@@ -270,6 +287,7 @@ class TerminalPresenter : public Presenter {
 
   int in_fd_ = 0;
   int out_fd_ = 1;
+  bool have_saved_ = false;
   KeyDecoder decoder_;
 };
 

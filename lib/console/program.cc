@@ -2,6 +2,7 @@
 // close signals, then the program's main routine.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,16 +37,34 @@ bool AnotherCopyRuns(const char* name) {
   return busy;
 }
 
+// True when standard output and standard error are the same file (a
+// terminal, or one log file for both): a line written to both would show
+// twice.
+bool SameOutputs() {
+  struct stat out, err;
+  if (::fstat(1, &out) != 0 || ::fstat(2, &err) != 0) return false;
+  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
+// The refusal goes to standard error and into the transcript (standard
+// output), so that both a script's error log and its transcript say why
+// nothing was done.
+[[noreturn]] void RefuseSecondCopy(const char* name) {
+  char msg[100];
+  std::snprintf(msg, sizeof msg, "Cannot execute multiple copies of %s.", name);
+  std::fprintf(stderr, "%s\n", msg);
+  std::fflush(stderr);
+  if (!SameOutputs()) {
+    std::fprintf(stdout, "%s\n", msg);
+    std::fflush(stdout);
+  }
+  std::_Exit(kExitAnotherCopy);
+}
+
 }  // namespace
 
 int RunProgram(const char* name, int argc, char** argv, MainRoutine main_routine) {
-  if (AnotherCopyRuns(name)) {
-    char msg[100];
-    std::snprintf(msg, sizeof msg, "Cannot execute multiple copies of %s.", name);
-    std::fprintf(stderr, "%s\n", msg);
-    std::fflush(stderr);
-    std::_Exit(kExitNormal);
-  }
+  if (AnotherCopyRuns(name)) RefuseSecondCopy(name);
   ConsoleState& st = Console();
   CopyCut(st.program_name, sizeof st.program_name, name);
   InstallCloseSignals();

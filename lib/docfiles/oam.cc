@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 
 #include "lib/console/fsname.h"
 #include "lib/engine/dataset.h"
 #include "qlwin/layout/file_status.h"
 #include "lib/profile/dates.h"
+#include "lib/profile/field_table.h"
 #include "lib/report/report.h"
 
 namespace fs = layout::file_status;
@@ -52,6 +54,48 @@ FileInfo FileInfoFromStatus(const unsigned char* status) {
   return info;
 }
 
+namespace {
+
+// True when the two files (internal Location and File, both found by the
+// engine's file information) hold the same bytes.
+bool SameBytes(const char* loc1, const char* file1, const char* loc2, const char* file2) {
+  char a[4 * 2 * kPathSize], b[sizeof a];
+  JoinDocPath(a, sizeof a, loc1, file1);
+  JoinDocPath(b, sizeof b, loc2, file2);
+  std::ifstream x(FileSystemName(a), std::ios::binary), y(FileSystemName(b), std::ios::binary);
+  if (!x || !y) return false;
+  char bx[8192], by[8192];
+  for (;;) {
+    x.read(bx, sizeof bx);
+    y.read(by, sizeof by);
+    if (x.gcount() != y.gcount()) return false;
+    if (std::memcmp(bx, by, static_cast<std::size_t>(x.gcount())) != 0) return false;
+    if (x.gcount() < static_cast<std::streamsize>(sizeof bx)) return true;
+  }
+}
+
+// A dry run's copy copies nothing, but ends as the copy would: it fails
+// (reported by the caller with the engine's error) when its source is not
+// there, and finds the destination taken when a different file is there;
+// one with the source's bytes is the copy an interrupted run left, which
+// the real copy keeps.
+int DryCopy(DocNumber doc, uint16_t version, const CopyRequest& req) {
+  if (req.direction == kCopyDestOnly) return kEngOk;
+  FileStatusBlock block{};
+  block.location = req.srcLocation;
+  block.file = req.srcFile;
+  int rc = EngCallOam(kOamFileInfo, doc, version, &block, nullptr, 1);
+  if (rc != kEngOk || req.direction != kCopyBothPaths) return rc;
+  FileInfo src = FileInfoFromStatus(block.stat), dst;
+  if (OamFileInfo(doc, version, req.dstLocation, req.dstFile, &dst, nullptr) != kDone)
+    return kEngOk;
+  bool same = dst.kind == kFileKindRegular && dst.size == src.size &&
+              SameBytes(req.srcLocation, req.srcFile, req.dstLocation, req.dstFile);
+  return same ? kEngOk : kOamCopyTaken;
+}
+
+}  // namespace
+
 int OamCopy(DocNumber doc, uint16_t version, const char* srcLoc, const char* srcFile,
             const char* dstLoc, const char* dstFile, int operation, Stream* err) {
   CopyRequest req{};
@@ -63,7 +107,13 @@ int OamCopy(DocNumber doc, uint16_t version, const char* srcLoc, const char* src
     req = CopyRequest{srcLoc, srcFile, dstLoc, dstFile, kCopyBothPaths};
   }
   const bool both = req.direction == kCopyBothPaths;
-  int rc = EngCallOam(operation, doc, version, &req, nullptr, both ? 1 : 0);
+  int rc;
+  if (DryRun()) {
+    rc = DryCopy(doc, version, req);
+    if (rc == kOamCopyTaken) return kOamCopyTaken;
+  } else {
+    rc = EngCallOam(operation, doc, version, &req, nullptr, both ? 1 : 0);
+  }
   if (rc == kEngOk) return kDone;
   if (rc == EEXIST) return kOamCopyTaken;
   // NativeCopy leaves the engine's detail code for ReportEngError.
@@ -85,6 +135,7 @@ int OamCopy(DocNumber doc, uint16_t version, const char* srcLoc, const char* src
 
 int OamDelete(DocNumber doc, uint16_t version, const char* loc, const char* file,
               Stream* err) {
+  if (DryRun()) return kDone;
   OamPathPair pair{loc, file};
   int rc = EngCallOam(kOamDelete, doc, version, &pair, nullptr, loc != nullptr ? 1 : 0);
   if (rc == kEngOk) return kDone;
@@ -120,6 +171,7 @@ bool OamLocationInStorage(DocNumber doc, uint16_t version, const char* loc) {
 }
 
 int OamMakeDir(DocNumber doc, uint16_t version, const char* loc, Stream* err) {
+  if (DryRun()) return kDone;
   OamPathPair pair{loc, nullptr};
   int rc = EngCallOam(kOamMakeDir, doc, version, &pair, nullptr, Given(loc) ? 1 : 0);
   if (rc == kEngOk) return kDone;

@@ -82,7 +82,8 @@ int UpdIndex(ProfileRecord& profile, int mode, Stream* err) {
   if (decision == kNothing) return kEngOk;
 
   layout::PutU32(profile.bytes, lp::kIndexQueueDate, decision == kIndex ? TodayDate() : 0);
-  QL_update(kTabProfile, asRead.bytes, profile.bytes);
+  UpdateRecord(kTabProfile, asRead.bytes, profile.bytes);
+  if (DryRun()) return kEngOk;
   rc = EngIndexText(decision == kIndex ? 1 : 0, doc);
   if (rc != kEngOk && err != nullptr) {
     LogMsg(err, "Error %sindexing text for document %ld.", decision == kIndex ? "" : "de-",

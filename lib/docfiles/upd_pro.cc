@@ -81,7 +81,7 @@ int ChangeVersionFileName(const VersionRecord* record, const char* newName,
   }
   VersionRecord changed = asRead;
   SetVersionFileName(changed, newName);
-  int rc = QL_update(kTabVersion, asRead.bytes, changed.bytes);
+  int rc = UpdateRecord(kTabVersion, asRead.bytes, changed.bytes);
   if (rc != kEngOk) {
     LogMsg(err, "Error changing file name in last version record of doc: %ld.",
            static_cast<long>(VersionDocNumber(asRead)));
@@ -246,7 +246,7 @@ int UpdPro(const ProfileRecord& old, ProfileRecord& changed, int options, Stream
     }
   }
 
-  int rc = QL_update(kTabProfile, old.bytes, changed.bytes);
+  int rc = UpdateRecord(kTabProfile, old.bytes, changed.bytes);
   if (rc != kEngOk) {
     LogMsg(err, "Error trying to update document %ld", static_cast<long>(doc));
     ReportEngError(rc, err);

@@ -128,6 +128,45 @@ TEST_F(UpdProTest, ArchivedDocumentWithoutAStoredFileOnlyGetsItsPathRebuilt) {
   EXPECT_EQ(Messages(), "");
 }
 
+// An Internal document that has no stored file yet (added without a source)
+// is a valid document: its path is rebuilt, nothing is copied.
+TEST_F(UpdProTest, InternalDocumentWithoutAStoredFileOnlyGetsItsPathRebuilt) {
+  ProfileRecord p = Blank("MEMO", "WORD");
+  ASSERT_EQ(InsPro(p, nullptr, nullptr, 0, err_), kDone) << Messages();
+  DocNumber doc = ProfileDocNumber(p);
+  ASSERT_EQ(ChangeType(doc, "EngCallOam.22:1+:-1:-107"), kDone) << Messages();
+  EXPECT_NE(Text(Read(doc), lp::kLocation.offset).find("/LETTER/0/"), std::string::npos);
+  EXPECT_EQ(StorageFiles(), std::set<std::string>{});
+  EXPECT_EQ(Messages(), "");
+}
+
+// Group commits: the old files stay until the commit of the profile that
+// no longer names them, and a rollback of that group keeps them.
+TEST_F(UpdProTest, OldFilesGoOnlyWithTheCommitOfTheMove) {
+  ProfileRecord p = StoreDoc("MEMO", 2);
+  DocNumber doc = ProfileDocNumber(p);
+  ASSERT_EQ(EngSetSetting("commit", "group"), 0);
+  ASSERT_EQ(EngSetSetting("group_ms", "3600000"), 0);
+  Snapshot before = Take(doc);
+  ASSERT_EQ(ChangeType(doc, nullptr), kDone) << Messages();
+  std::set<std::string> both = before.files;
+  for (const std::string& f : before.files) both.insert(Replace(f, "MEMO/", "LETTER/"));
+  EXPECT_EQ(StorageFiles(), both) << "old files removed ahead of the commit";
+  ASSERT_EQ(EngCommit(), kEngOk);
+  std::set<std::string> moved;
+  for (const std::string& f : before.files) moved.insert(Replace(f, "MEMO/", "LETTER/"));
+  EXPECT_EQ(StorageFiles(), moved);
+  ExpectConsistent();
+  // Moved back, but the group is undone: the profile names LETTER/ again
+  // and every file it names is there; the copies are strays.
+  ASSERT_EQ(ChangeType(doc, nullptr, "MEMO"), kDone) << Messages();
+  Fault("CommitGroup:1:-1:-107");
+  EXPECT_EQ(EngCommit(), kEngError);
+  Fault(nullptr);
+  EXPECT_NE(Text(Read(doc), lp::kLocation.offset).find("/LETTER/0/"), std::string::npos);
+  EXPECT_EQ(StorageFiles(), both);
+}
+
 TEST_F(UpdProTest, ExternalDocumentOnlyGetsItsProfileWritten) {
   ProfileRecord p = Blank("MEMO", "WORD");
   layout::PutText(p.bytes, lp::kStatus, "E");

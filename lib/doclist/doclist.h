@@ -52,6 +52,9 @@ DocListItemKind ClassifyDocListItem(const char* item);
 
 // Walks `items` (native texts, ended by a null or an empty entry) in order
 // and calls routine(doc, context) for each document number they name.
+// Every item refused (a bad number or range, an unreadable file, a failed
+// search, an unknown work-list user, a CD of no document) is counted with
+// CountRefusedItem (lib/report/tally.h).
 // `userCode` (internal; may be null) names the work list of "WL". All
 // messages go to `err`. Numbers, ranges and files stop at a non-zero routine
 // result; searches, work lists and compound documents hand every document
@@ -67,7 +70,10 @@ int ExpandDocumentList(const char* const* items, DocumentRoutine routine,
 // unreadable: message, skipped), polls CheckAbort (LF_ASK_EXIT), filters by
 // status and in-use letter (strings 3659, 3661, 3660, 3631, 3630, 3662 read
 // at each call; refused documents reported with LF_REPORT_REFUSED), shows
-// "Doc: %8lu" (LF_SHOW_STATUS) and calls routine(profile, context). Result
+// "Doc: %8lu" (LF_SHOW_STATUS) and calls routine(profile, context). Every
+// document is counted once (lib/report/tally.h): unreadable as failed,
+// refused by the filter as passed over, else as the routine counts it (done
+// when it counts nothing). Result
 // as the expansion's, NoDocuments when no document passed the filter and the
 // expansion gave 0.
 int ProcessDocumentList(const char* const* items, ProfileRoutine routine,

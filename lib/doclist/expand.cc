@@ -10,6 +10,7 @@
 #include "qlwin/layout/user.h"
 #include "qlwin/qlwin.h"
 #include "lib/report/report.h"
+#include "lib/report/tally.h"
 
 namespace lp = layout::profile;
 
@@ -34,9 +35,11 @@ bool NothingMore(int rc) {
   return detail == kEngNotFound || detail == kEngNoNext || detail == kEngEndOfFile;
 }
 
-// An item that names no document: reported, and the walk goes on.
+// An item that names no document: reported (and counted as refused: what
+// it asked for was not done), and the walk goes on.
 int InvalidNumber(Walk& walk, const char* text) {
   FilePrintf(walk.err, "Invalid Document Number. %s\n", text);
+  CountRefusedItem();
   return 0;
 }
 
@@ -56,6 +59,7 @@ int ExpandRange(Walk& walk, const char* item) {
   if (upper[0] == '\0') last = 0xFFFFFFFFu;
   if (!valid || first > last) {
     FilePrintf(walk.err, "Invalid Range. %s\n", item);
+    CountRefusedItem();
     return 0;
   }
   DocNumber batch[kRangeBatch];
@@ -72,11 +76,13 @@ int ExpandRange(Walk& walk, const char* item) {
       read = EngGetNext(kTabProfile, 1, record.bytes);
     }
     // A read that failed (a damaged dataset) is no end of the range: the
-    // documents read so far are handled, then the walk stops, reported.
+    // documents read so far are handled, then the walk stops, reported and
+    // counted as a refused item (the rest of the range was not walked).
     bool failed = read != 0 && !NothingMore(read);
     if (failed) {
       FilePrintf(walk.err, "Error reading the profiles of range %s\n", item);
       ReportEngError(read, walk.err);
+      CountRefusedItem();
     }
     more = !failed && read == 0 && ProfileDocNumber(record) <= last && count > 0;
     if (more) first = ProfileDocNumber(record);
@@ -92,7 +98,10 @@ int ExpandRange(Walk& walk, const char* item) {
 // reported and its line passed over.
 int ExpandFile(Walk& walk, const char* name) {
   Stream* file = OpenLog(name, "r", "Document List", kOpenReport, walk.err);
-  if (file == nullptr) return 0;
+  if (file == nullptr) {
+    CountRefusedItem();
+    return 0;
+  }
   std::FILE* in = StreamFile(file);
   char line[kDocListLineMax];
   int rc = 0;
@@ -134,12 +143,14 @@ int ExpandSearch(Walk& walk, const char* const* items, int* next) {
   *next = i;
   if (balance > 0) {
     LogMsg(walk.err, "ERROR: QuickSeek string missing close parentheses.  %s", text.c_str());
+    CountRefusedItem();
     return kListItemRefused;
   }
   size_t chars = 0;
   for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
   if (chars >= static_cast<size_t>(kSearchTextMax)) {
     LogMsg(walk.err, "ERROR: Search string too long. %s", text.c_str());
+    CountRefusedItem();
     return kListItemRefused;
   }
   char internal[4 * kSearchTextMax + 1];
@@ -153,6 +164,7 @@ int ExpandSearch(Walk& walk, const char* const* items, int* next) {
   if (rc != 0) {
     LogMsg(walk.err, "Error searching for %s", text.c_str());
     ReportEngError(rc, walk.err);
+    CountRefusedItem();
     return 0;
   }
   for (int h = 0; h < hits; ++h) walk.Call(list[h]);
@@ -181,10 +193,12 @@ int ExpandWorkList(Walk& walk, const char* userCode) {
   if (rc != 0) {
     FilePrintf(walk.err, "Error in finding user %s\n", NativeCopy(userCode).c_str());
     ReportEngError(rc, walk.err);
+    CountRefusedItem();
     return 0;
   }
   DocNumber entries[kWorkListEntries];
-  for (int i = 0; i < kWorkListEntries; ++i) entries[i] = layout::GetU32(user, layout::user::WorkList(i));
+  for (int i = 0; i < kWorkListEntries; ++i)
+    entries[i] = layout::GetU32(user, layout::user::WorkList(i));
   int result = 0;
   for (DocNumber doc : entries) {
     if (doc == 0 || !ProfileExists(doc)) continue;
@@ -199,7 +213,12 @@ int ExpandCompound(Walk& walk, const char* item) {
   if (!ReadDocNumber(item + 2, &doc)) return InvalidNumber(walk, item);
   ProfileRecord record{};
   SetProfileDocNumber(record, doc);
-  if (EngGetEqual(kTabProfile, 1, record.bytes) != 0) return 0;
+  // No such document: nothing to walk, and nothing said, but the run did
+  // not do what the item asked.
+  if (EngGetEqual(kTabProfile, 1, record.bytes) != 0) {
+    CountRefusedItem();
+    return 0;
+  }
   DocNumber compound = ProfileCompoundNumber(record);
   if (compound == 0) return walk.Call(doc);
 
@@ -225,6 +244,7 @@ bool AtEnd(const char* item) { return item == nullptr || item[0] == '\0'; }
 int ExpandDocumentList(const char* const* items, DocumentRoutine routine, void* context,
                        const char* userCode, Stream* err) {
   Walk walk{routine, context, err};
+  StartTally();
   int result = 0;
   for (int i = 0; items != nullptr && !AtEnd(items[i]); ++i) {
     const char* item = items[i];

@@ -4,6 +4,7 @@
 #include "lib/doclist/doclist.h"
 #include "lib/engine/dataset.h"
 #include "lib/report/report.h"
+#include "lib/report/tally.h"
 
 namespace lp = layout::profile;
 
@@ -35,17 +36,25 @@ const char* RefusalReason(const ProfileRecord& p, unsigned flags, const ProfileL
 int FilterDocument(DocNumber doc, void* context) {
   auto* fc = static_cast<FilterContext*>(context);
   ProfileRecord profile;
-  if (ReadProfile(doc, profile.bytes, fc->err) != 0) return 0;
+  if (ReadProfile(doc, profile.bytes, fc->err) != 0) {
+    CountOutcome(Outcome::kFailed);
+    return 0;
+  }
   if (fc->flags & LF_ASK_EXIT) CheckAbort();
   if (const char* reason = RefusalReason(profile, fc->flags, fc->letters)) {
     if (fc->flags & LF_REPORT_REFUSED) {
       LogMsg(fc->err, " Document %lu is %s.  It can't be processed by this utility.",
              static_cast<unsigned long>(doc), reason);
     }
+    CountOutcome(Outcome::kPassedOver);
     return 0;
   }
   if (fc->flags & LF_SHOW_STATUS) StatusMsg(0, "Doc: %8lu", static_cast<unsigned long>(doc));
+  // The routine counts what became of the document; one that counts
+  // nothing did what was asked.
+  std::uint64_t counted = Tally().total();
   int rc = fc->routine(&profile, fc->context);
+  if (Tally().total() == counted) CountOutcome(Outcome::kDone);
   fc->passed = true;
   return rc;
 }

@@ -3,9 +3,7 @@
 // first line without its trailing control characters and broken native
 // bytes, or the run ends with exit code 8 when that is empty, longer than
 // 139 bytes or holds a NUL byte (ExitProgram is trapped and thrown back).
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,23 +12,15 @@
 #include <fstream>
 #include <string>
 
-#include "lib/console/console.h"
+#include "fuzz/exit_trap.h"
+#include "fuzz/fuzz_support.h"
 #include "lib/engine/dataset.h"
 
 namespace {
 
-struct Exited {
-  int code;
-};
-
 std::string g_dir;
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "datapath fuzz: %s\n", what);
-    std::abort();
-  }
-}
+void Check(bool ok, const char* what) { fuzz::Check(ok, "datapath", what); }
 
 // Does text[0, len) end with a well-formed UTF-8 character of 2-4 bytes?
 bool EndsWithCharacter(const std::string& s) {
@@ -63,15 +53,9 @@ std::string Expected(const std::string& file, bool* refused) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  setenv("QL_CONSOLE", "plain", 1);
-  int devnull = ::open("/dev/null", O_WRONLY);
-  if (devnull >= 0) ::dup2(devnull, 1);
-  char tmpl[] = "/tmp/ql-fuzz-datapath-XXXXXX";
-  g_dir = mkdtemp(tmpl);
+  fuzz::TrapExits();
+  g_dir = fuzz::ScratchDir("datapath");
   std::filesystem::create_directory(g_dir + "/bin");
-  std::atexit([] { std::filesystem::remove_all(g_dir); });
-  SetExitTrap([](int code) { throw Exited{code}; });
-  SetMayShow();
   return 0;
 }
 
@@ -88,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(!refused, "took a path that must be refused");
     Check(std::memchr(path, '\0', sizeof path) != nullptr, "the path is not ended in its buffer");
     Check(want == path, "the path differs from the file's first line");
-  } catch (const Exited& e) {
+  } catch (const fuzz::Exited& e) {
     Check(e.code == kExitNoDataset, "ended with a code other than 8");
     Check(refused, "refused a usable path");
   }

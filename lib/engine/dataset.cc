@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "lib/console/console.h"
+#include "lib/engine/dry_run.h"
 #include "lib/engine/held_logs.h"
 #include "lib/engine/lost_work.h"
 #include "qlwin/layout/profile.h"
@@ -67,7 +68,10 @@ int OpenDataset(const char* data_path, bool* open_indicator, const char* strings
   int rc = EngOpenDataset(data_path, strings_path, personal_strings_path, user_name);
   if (rc == 0) {
     if (open_indicator != nullptr) *open_indicator = true;
-    return kDone;
+    // A dry run's dataset refuses every write: nothing it missed can change it.
+    if (!DryRun()) return kDone;
+    rc = EngSetReadOnly(1);
+    if (rc == 0) return kDone;
   }
   // The conversions leave the engine's last error for ReportEngError.
   LogMsg(stream, "ERROR: trying to open dataset %s", NativeCopy(data_path).c_str());

@@ -14,6 +14,7 @@
 
 #include "lib/console/stream.h"
 #include "lib/engine/charset.h"
+#include "lib/engine/dry_run.h"
 #include "lib/engine/engine_error.h"
 #include "lib/engine/file_handles.h"
 #include "lib/engine/product_strings.h"
@@ -76,7 +77,8 @@ std::string InstalledStringsFile(const char* program_path);
 // holds its path, result 0. Not found: out is "", result 200.
 int FindOnPath(char* out, const char* name);
 
-// EngOpenDataset. 0: *open_indicator = true (when given), result 0.
+// EngOpenDataset (in a dry run then EngSetReadOnly, lib/engine/dry_run.h).
+// 0: *open_indicator = true (when given), result 0.
 // Otherwise on `stream` (LogMsg): "ERROR: trying to open dataset %s",
 // "       QL string file was %s.", when given "       Personal string file
 // was %s." and, when not empty, "       User name was %s." (native), the
@@ -107,6 +109,13 @@ int EndDataset(bool* open_indicator);
 // Later failed commits (at a wait for the user, at close or exit) end the run
 // the same way; nothing the engine could not keep is ever reported as done.
 void StopIfWorkLost(Stream* stream);
+
+// Rolls back the open engine batch (EngBeginBatch, qlwin/qlwin_admin.h)
+// because the program decided so: its writes go, the held log text about
+// them is dropped as for any undone group, but the run does not count them
+// as lost work (no exit code 7: nothing the program wanted was lost).
+// EngEndBatch(0)'s result.
+int RollBackBatch();
 
 // The dataset's 395-byte control record, read once and kept until
 // CloseDataset; every later call returns the same buffer.

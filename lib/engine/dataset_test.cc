@@ -12,6 +12,8 @@
 #include "lib/testing/scratch.h"
 #include "lib/testing/streams.h"
 #include "lib/engine/dataset.h"
+#include "lib/engine/held_logs.h"
+#include "lib/engine/lost_work.h"
 #include "lib/console/console.h"
 #include "qlwin/layout/control.h"
 #include "qlwin/layout/profile.h"
@@ -108,6 +110,34 @@ TEST_F(DatasetTest, CloseFailureReportsAndWithHow3EndsTheRunWithCode7) {
   });
   EXPECT_EQ(r.code, 7);
   EXPECT_TRUE(r.Has("Error closing the dataset.")) << r.output;
+}
+
+// A batch the program rolls back on purpose loses no work (no exit code 7);
+// a batch still open when the run ends is work the run did not keep.
+TEST_F(DatasetTest, ABatchRolledBackOnPurposeIsNoLostWork) {
+  // In children: lost work is remembered for the rest of a process.
+  auto batch = [this](bool onPurpose) {
+    return RunChild([this, onPurpose] {
+      bool open = false;
+      ASSERT_EQ(OpenDataset(ds_.c_str(), &open, strings_.c_str(), nullptr, nullptr, kHowReport,
+                            StdErr), 0);
+      InstallEngineHooks();
+      unsigned char p[layout::profile::kSize] = {};
+      layout::PutU32(p, layout::profile::kDocNumber, 901);
+      ASSERT_EQ(EngBeginBatch(), 0);
+      ASSERT_EQ(EngInsert(kTabProfile, p), 0);
+      ASSERT_EQ(onPurpose ? RollBackBatch() : EngEndBatch(0), 0);
+      unsigned char read[layout::profile::kSize] = {};
+      layout::PutU32(read, layout::profile::kDocNumber, 901);
+      if (EngGetEqual(kTabProfile, 1, read) == 0) PrintMsg("the batch was kept\n");
+      ExitProgram(WorkLost() ? 7 : 0);
+    });
+  };
+  auto asked = batch(true);
+  EXPECT_EQ(asked.code, 0) << asked.output;
+  EXPECT_FALSE(asked.Has("the batch was kept")) << asked.output;
+  auto undone = batch(false);
+  EXPECT_EQ(undone.code, 7) << undone.output;
 }
 
 TEST_F(DatasetTest, EndDatasetClosesOnlyAnOpenDataset) {

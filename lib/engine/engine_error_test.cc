@@ -166,6 +166,20 @@ TEST_F(ReportEngErrorTest, MinusTwentyTwoTakesTheEnginesOwnText) {
   EXPECT_EQ(Report(-1), std::string("  Error: (-1, -22) ") + own + "\n");
 }
 
+// A malformed QuickSeek string is -3 with detail -22: the engine's reason
+// follows "Invalid parameter", so the user learns what is wrong.
+TEST_F(ReportEngErrorTest, ACodeWhoseDetailIsTheEnginesOwnTextShowsItsReasonToo) {
+  int hits = 0;
+  uint32_t* list = nullptr;
+  ASSERT_EQ(EngSearch(0, &hits, 16300, &list, "(smith and"), -3);
+  ASSERT_EQ(EngGetLastError(), -22);
+  EXPECT_EQ(Report(-3),
+            "  Error: (-3, -22) Invalid parameter - QuickSeek: the search string ends where a "
+            "word was expected\n");
+  Succeed();
+  EXPECT_EQ(Report(-3), "  Error: (-3, 0) Invalid parameter\n");
+}
+
 TEST_F(ReportEngErrorTest, NoStreamWritesNothing) {
   ASSERT_EQ(FailLookup(), -1);
   ReportEngError(-1, nullptr);

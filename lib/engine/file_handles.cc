@@ -178,6 +178,14 @@ Stream* OpenLog(const char* name, const char* mode, const char* title, int how, 
   return file;
 }
 
+Stream* OpenErrorLog(const char* name, const char* mode, const char* title, int how,
+                     Stream* report) {
+  RequestHandle();
+  Stream* file = OpenFileMsg(name, mode, title, how, report);
+  if (file == nullptr) ReleaseHandle();
+  return file;
+}
+
 int CloseLog(Stream* file) {
   if (file == nullptr) return 0;
   auto& logs = HeldLogs();

@@ -44,6 +44,14 @@ Stream* OpenLog(const char* name, const char* mode, const char* title, int how, 
 // into storage and is asked to remove.
 void RemoveLocalFileAfterCommit(const char* native_path);
 
+// OpenLog for an error log: its text goes to the file at once and is never
+// dropped when the engine undoes a group. What it says are failures, which
+// hold whatever becomes of the work around them (a full disk undoes the
+// group and must not take the messages about the copies that failed with
+// it). Closed with CloseLog.
+Stream* OpenErrorLog(const char* name, const char* mode, const char* title, int how,
+                     Stream* report);
+
 // Held log text beyond this many bytes is committed out (see OpenLog).
 constexpr std::size_t kHeldLogLimit = 64 * 1024;
 

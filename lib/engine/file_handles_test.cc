@@ -55,7 +55,7 @@ class HeldLogTest : public ::testing::Test {
     ConnectDataset("/nowhere/QLChgPro", data, strs, nullptr, &open, nullptr);
   }
 
-  // In a child: Connect, then OpenLog(log_, mode, title) as ProgramInit does.
+  // In a child: Connect, then OpenLog(log_, mode, title) as the program start-up does.
   Stream* ConnectWithLog(const char* title = "Success Log", const char* mode = "w") {
     Connect();
     return OpenLog(log_.c_str(), mode, title, kOpenFatal, StdErr);
@@ -401,6 +401,89 @@ TEST_F(HeldLogTest, ALogThatMustOpenEndsTheRunWithCode2) {
   EXPECT_EQ(r.code, 2);
   EXPECT_TRUE(r.Has("Cannot open the Success Log file: " + bad))
       << r.output;
+}
+
+// Work the engine could not keep ends the run with exit code 7: at the next
+// document of a walk (ReadProfile), at the final commit, at a failed close.
+TEST_F(HeldLogTest, AGroupThatDoesNotCommitStopsTheWalkAtTheNextDocument) {
+  auto r = RunChild([&] {
+    setenv("QL_FAULT", "CommitGroup:1:-1:-107", 1);
+    EngFaultReset();
+    Connect();
+    Insert(500);
+    EngCommit();  // fails; the group is undone
+    unsigned char profile[layout::profile::kSize];
+    ReadProfile(501, profile, StdErr);
+    ExitProgram(60);  // not reached
+  });
+  EXPECT_EQ(r.code, 7) << r.output;
+  EXPECT_TRUE(r.Has("Error committing changes to the dataset.\n  Error: (-1, -107) I/O error\n"
+                    "Program aborted."))
+      << r.output;
+  EXPECT_FALSE(Holds(500));
+}
+
+TEST_F(HeldLogTest, AFinalCommitThatFailsEndsTheRunWithCode7) {
+  auto r = RunChild([&] {
+    setenv("QL_FAULT", "CommitGroup:1:-1:-107", 1);
+    EngFaultReset();
+    Stream* log = ConnectWithLog();
+    Insert(500);
+    LogMsg(log, "Doc: 500 added");
+    ExitProgram(0);  // the exit's commit fails
+  });
+  EXPECT_EQ(r.code, 7) << r.output;
+  EXPECT_TRUE(r.Has("Error committing changes to the dataset.")) << r.output;
+  EXPECT_EQ(ReadFile(log_), "");
+  EXPECT_FALSE(Holds(500));
+}
+
+TEST_F(HeldLogTest, AFailedCloseOrShutdownEndsTheRunWithCode7) {
+  for (const char* fault : {"EngCloseDataset:1+:-1:-22", "EngShutdown:1+:-1:-22",
+                            "EngCloseDataset:1+:-1:-22,EngShutdown:1+:-1:-22"}) {
+    SCOPED_TRACE(fault);
+    auto r = RunChild([&] {
+      setenv("QL_FAULT", fault, 1);
+      EngFaultReset();
+      static bool open = false;
+      static char data[kDatasetPathSize], strs[kDatasetPathSize];
+      std::snprintf(data, sizeof data, "%s", ds_.c_str());
+      std::snprintf(strs, sizeof strs, "%s", strings_.c_str());
+      ConnectDataset("/nowhere/QLChgPro", data, strs, nullptr, &open, nullptr);
+      AddExitHandler([](void*) { EndDataset(&open); }, nullptr);
+      Insert(500);
+      ExitProgram(0);
+    });
+    EXPECT_EQ(r.code, 7) << r.output;
+    EXPECT_TRUE(r.Has("Error closing the dataset.")) << r.output;
+    // The engine's own exit still closes the dataset it could not close.
+    EXPECT_TRUE(Holds(500));
+  }
+}
+
+TEST_F(HeldLogTest, ALocalFileGoesOnlyAfterTheCommitOfTheWorkThatReplacesIt) {
+  std::string kept = dir_ / "original-kept", gone = dir_ / "original-gone";
+  auto r = RunChild([&] {
+    qltest::WriteFile(kept, "k");
+    qltest::WriteFile(gone, "g");
+    Connect();
+    Insert(500);
+    RemoveLocalFileAfterCommit(gone.c_str());
+    if (ReadFile(gone) != "g") ExitProgram(70);  // not ahead of the commit
+    if (EngCommit() != 0) ExitProgram(71);
+    if (std::filesystem::exists(gone)) ExitProgram(72);
+    // The work is lost (a failed commit): the original stays.
+    setenv("QL_FAULT", "CommitGroup:1:-1:-107", 1);
+    EngFaultReset();
+    Insert(501);
+    RemoveLocalFileAfterCommit(kept.c_str());
+    EngCommit();
+    if (EngCommit() != 0) ExitProgram(73);  // a later group commits
+    Kill();
+  });
+  EXPECT_EQ(r.code, -SIGKILL) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(gone));
+  EXPECT_EQ(ReadFile(kept), "k");
 }
 
 }  // namespace

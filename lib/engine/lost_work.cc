@@ -6,11 +6,13 @@
 #include "lib/console/console.h"
 #include "lib/engine/dataset.h"
 #include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 #include "lib/report/report.h"
 
 namespace {
 
 bool g_lost = false;
+bool g_undo_asked = false;  // RollBackBatch is undoing a group on purpose
 bool g_told = false;
 bool g_close_failed = false;
 // The engine's error line of the failure, taken when it was still the last error.
@@ -32,8 +34,17 @@ void Tell(Stream* stream) {
 }  // namespace
 
 void NoteGroupUndone() {
+  if (g_undo_asked) return;
   g_lost = true;
   if (g_report.empty() && EngGetLastError() != 0) g_report = EngErrorReport(kEngError);
+}
+
+int RollBackBatch() {
+  // The engine tells its rollback hook before EngEndBatch returns.
+  g_undo_asked = true;
+  int rc = EngEndBatch(0);
+  g_undo_asked = false;
+  return rc;
 }
 
 void NoteCommitFailure(int rc) {

@@ -8,6 +8,9 @@
 #include "lib/report/report.h"
 
 int GetProfileComment(DocNumber doc, int mode, char* buffer, int size, Stream* err) {
+  // A dry run reads the comment without taking its edit lock: the lock
+  // would be a change, and nothing is written back.
+  if (DryRun()) mode = 0;
   int rc = EngGetComment(doc, buffer, mode, size);
   if (rc == 0) return kDone;
   if (err != nullptr) {

@@ -3,41 +3,53 @@
 // the end, the same way for every program.
 //
 // What a program provides (its own directory, e.g. change/):
-//   - its switch table (SwitchDef[], ended by {nullptr}): its own switches,
-//     plus one line per shared switch it takes, made by the helpers below
-//     (DataSwitch(), StrdirSwitch(), UserSwitch(), LogSwitch(), ErrSwitch(),
-//     StatSwitch(), DebugSwitch(), HelpSwitch("?"), ...), in the order its
-//     usage text gives them;
+//   - its switch table (SwitchDef[], ended by kEndOfSwitches): its own
+//     switches, plus one line per shared switch it takes, made by the
+//     helpers below (DataSwitch(), StrdirSwitch(), UserSwitch(), LogSwitch(),
+//     ErrSwitch(), StatSwitch(), DebugSwitch(), DrySwitch(), HelpSwitch("?"),
+//     ...), in the order its usage text gives them;
 //   - its usage routine (UsageLine lines; the skeleton ends with exit 1);
 //   - optional routines: init (after the dataset and the logs are open),
 //     run (the work, given the positional arguments; its result is the exit
 //     code) and exit (the program's own part of the exit sequence: the files
 //     it opened itself);
+//   - for a program that walks documents, lines or files: the words of its
+//     count line (ProgramDef::count), and one CountOutcome per item walked
+//     (lib/report/tally.h; the document walks of lib/doclist count what
+//     they refuse or cannot read themselves);
 //   - a ProgramDef naming all that, and a main() of one line:
 //       int main(int argc, char** argv) { return ProgramMain(kChgProgram, argc, argv); }
 //
 // What the skeleton does for it, in this order:
 //   1. refuses a second running copy of the program for the same user
-//      (RunProgram, lib/console);
+//      (RunProgram, lib/console): exit code 6, the refusal on standard error
+//      and in the transcript;
 //   2. clears the screen (unless the ProgramDef says not to), prints the
 //      banner (name, version, build);
 //   3. ProcessArgs with the switch table and the minimum number of
 //      positional arguments: response files, switches, usage errors (exit 1,
 //      the help switches too), the program name set to argv[0]'s base name;
-//   4. start-up: /debug turns on /stat when the ProgramDef asks for it;
-//      ConnectDataset with /data, /strdir and /user (ENDS THE RUN with 8 or
-//      5 when there is no dataset or strings file); registers the exit step;
-//      opens the success log (/log) and the error log (/err) with OpenLog,
-//      mode "w", under the ProgramDef's titles (a log that does not open ENDS
-//      THE RUN with exit code 2); then the program's init;
+//   4. start-up: with /dry the line "Dry run: nothing is changed." and a dry
+//      run (lib/engine/dry_run.h: the library's writes change nothing and the
+//      dataset is opened read-only); /debug turns on /stat when the
+//      ProgramDef asks for it; ConnectDataset with /data, /strdir and /user
+//      (ENDS THE RUN with 8 or 5 when there is no dataset or strings file);
+//      registers the exit step; opens the success log (/log) and the error
+//      log (/err) with OpenLog, mode "w", under the ProgramDef's titles (a
+//      log that does not open ENDS THE RUN with exit code 2; a dry run's logs
+//      start with the dry-run line); then the program's init;
 //   5. the program's run, with the positional arguments; its result is the
-//      exit code of a normal end;
+//      exit code of a normal end; then, for a walking program whose walk
+//      began, the count line ("1000 documents: 990 changed, 6 passed over,
+//      4 failed.", on the screen only), and exit code 20 in place of 0 when
+//      anything failed or a list item was refused;
 //   6. the exit sequence, however the run ends (normal end, FatalMsg, a
-//      usage error after start-up, a user abort, a signal): the program's
-//      exit routine first, then the success and error logs are closed
-//      (their held text follows the final commit), the status line is
-//      cleared under /stat when the ProgramDef asks for it, and the dataset
-//      is closed (EndDataset). Then the console's "   Exiting ..." step.
+//      usage error after start-up, a user abort, a signal): the count line
+//      when the walk began and it was not shown yet, the program's exit
+//      routine, then the success and error logs are closed (their held text
+//      follows the final commit), the status line is cleared under /stat when
+//      the ProgramDef asks for it, and the dataset is closed (EndDataset).
+//      Then the console's "   Exiting ..." step.
 //
 // Shared state: g_program holds the shared switch values and what the
 // skeleton opened (the logs and the error stream); programs read it
@@ -51,6 +63,7 @@
 #include "lib/console/stream.h"
 #include "lib/engine/dataset.h"
 #include "lib/report/report.h"
+#include "lib/report/tally.h"
 
 // The shared switch values and what the skeleton opened for the run.
 struct ProgramState {
@@ -63,6 +76,7 @@ struct ProgramState {
   unsigned char debug = 0;             // /debug: tracing on the screen
   const char* logMode = "w";           // how the success and error logs open ("a": a
                                        // resumed run goes on where the last one stopped)
+  unsigned char dry = 0;               // /dry: go through everything, change nothing
 
   bool datasetOpen = false;
   Stream* success = nullptr;  // the success log, or nullptr (no /log)
@@ -93,6 +107,9 @@ struct ProgramDef {
   unsigned options = 0;          // k* above
   const char* successLogTitle = "Success Log";
   const char* errorLogTitle = "Error Log";
+  // The count line's words, for a program that walks documents, lines or
+  // files (nullptr: no count line, no exit code 20).
+  const CountWords* count = nullptr;
 };
 
 // Runs the program as described at the top. Does not return.
@@ -122,6 +139,9 @@ constexpr SwitchDef ErrSwitch() {
 }
 constexpr SwitchDef StatSwitch() {
   return {"STAT", nullptr, 0, &g_program.stat, nullptr, SW_NOVALUE};
+}
+constexpr SwitchDef DrySwitch() {
+  return {"DRY", nullptr, 0, &g_program.dry, nullptr, SW_NOVALUE};
 }
 constexpr SwitchDef DebugSwitch() {
   return {"DEBUG", nullptr, 0, &g_program.debug, nullptr, SW_NOVALUE | SW_HELP};

@@ -208,8 +208,114 @@ TEST_F(ProgramTest, DebugTurnsOnStatWhenAsked) {
   EXPECT_TRUE(not_asked.Has("stat 0")) << not_asked.output;
 }
 
+// ---- A walking program: count line, exit code 20, dry runs ---------------
+
+// Each positional argument is one item walked, named by its outcome; "abort"
+// ends the run there as a user abort would, "refused" counts a refused list
+// item, "write" tries to store a profile (refused in a dry run).
+int WalkRun(int count, char** list) {
+  StartTally();
+  for (int i = 1; i < count; ++i) {
+    std::string item = list[i];
+    if (item == "done") CountOutcome(Outcome::kDone);
+    if (item == "unchanged") CountOutcome(Outcome::kUnchanged);
+    if (item == "passed") CountOutcome(Outcome::kPassedOver);
+    if (item == "failed") CountOutcome(Outcome::kFailed);
+    if (item == "refused") CountRefusedItem();
+    if (item == "abort") ExitProgram(kExitAbort);
+    if (item == "write") {
+      unsigned char profile[layout::profile::kSize] = {};
+      layout::PutU32(profile, layout::profile::kDocNumber, 555);
+      bool stored = EngInsert(kTabProfile, profile) == 0;
+      PrintMsg("dry %d, written %d\n", DryRun() ? 1 : 0, stored ? 1 : 0);
+      CountOutcome(stored ? Outcome::kDone : Outcome::kFailed);
+    }
+  }
+  return g_own ? 42 : kExitNormal;
+}
+
+const CountWords kWalkWords = {.one = "item", .many = "items", .done = "done",
+                               .unchanged = "unchanged", .passedOver = "passed over",
+                               .dryDone = "would be done"};
+
+SwitchDef g_walkSwitches[] = {
+    {"OWN", nullptr, 0, &g_own, nullptr, SW_NOVALUE},
+    DataSwitch(), StrdirSwitch(), LogSwitch(), ErrSwitch(), DrySwitch(), kEndOfSwitches,
+};
+
+ProgramDef WalkProgram() {
+  return {
+      .name = "QLSkeleton",
+      .build = 7,
+      .switches = g_walkSwitches,
+      .usage = TestUsage,
+      .run = WalkRun,
+      .exit = [] { PrintMsg("exit step\n"); },
+      .count = &kWalkWords,
+  };
+}
+
+TEST_F(ProgramTest, AWalkEndsWithItsCountLineAndExitCode20WhenAnythingFailed) {
+  struct Case {
+    std::vector<std::string> items;
+    int code;
+    const char* line;
+  } cases[] = {
+      {{"done", "done"}, 0, "2 items: 2 done, 0 failed."},
+      {{"done", "unchanged", "passed"}, 0, "3 items: 1 done, 1 unchanged, 1 passed over, 0 failed."},
+      {{"done", "failed"}, kExitSomeFailed, "2 items: 1 done, 1 failed."},
+      {{"refused", "done"}, kExitSomeFailed,
+       "1 item: 1 done, 0 failed. 1 list item refused."},
+      {{"none"}, 0, "0 items: 0 done, 0 failed."},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {DataSwitchArg(), StrdirArg()};
+    args.insert(args.end(), c.items.begin(), c.items.end());
+    auto r = Run(args, WalkProgram());
+    EXPECT_EQ(r.code, c.code) << c.line << r.output;
+    // The count line is the last word of the run, before the exit step.
+    EXPECT_TRUE(r.Has(std::string(c.line) + "exit step")) << r.output;
+  }
+}
+
+TEST_F(ProgramTest, AProgramsOwnCodeStaysAndAnEarlyEndStillCounts) {
+  auto own = Run({DataSwitchArg(), StrdirArg(), "/own", "failed"}, WalkProgram());
+  EXPECT_EQ(own.code, 42) << own.output;
+  auto abort = Run({DataSwitchArg(), StrdirArg(), "done", "abort", "done"}, WalkProgram());
+  EXPECT_EQ(abort.code, kExitAbort) << abort.output;
+  EXPECT_TRUE(abort.Has("1 item: 1 done, 0 failed.exit step"))
+      << abort.output;
+  // A program that ends before its walk begins shows no count line.
+  ProgramDef def = WalkProgram();
+  def.run = [](int, char**) { return kExitNormal; };
+  auto none = Run({DataSwitchArg(), StrdirArg(), "done"}, def);
+  EXPECT_EQ(none.code, 0);
+  EXPECT_FALSE(none.Has(" items:")) << none.output;
+  EXPECT_FALSE(none.Has(" item:")) << none.output;
+}
+
+TEST_F(ProgramTest, ADryRunSaysSoFirstOpensTheDatasetReadOnlyAndCountsInItsWords) {
+  auto r = Run({DataSwitchArg(), StrdirArg(), "/dry", "/log=" + dir_ / "ok.log",
+                "/err=" + dir_ / "err.log", "write"},
+               WalkProgram());
+  EXPECT_EQ(r.code, kExitSomeFailed) << r.output;
+  EXPECT_TRUE(r.Has("Version 4.0-07")) << r.output;
+  EXPECT_TRUE(r.Has("Dry run: nothing is changed.dry 1, written 0")) << r.output;
+  EXPECT_TRUE(r.Has("1 item: 0 would be done, 1 failed."))
+      << r.output;
+  EXPECT_EQ(ReadFile(dir_ / "ok.log"), "Dry run: nothing is changed.\n");
+  EXPECT_EQ(ReadFile(dir_ / "err.log"), "Dry run: nothing is changed.\n");
+  ASSERT_EQ(qltest::OpenMadeDataset(dir_), 0);
+  EXPECT_EQ(EngCountRecords(kTabProfile), 2) << "nothing was stored";
+  EngCloseDataset();
+  auto real = Run({DataSwitchArg(), StrdirArg(), "write"}, WalkProgram());
+  EXPECT_EQ(real.code, 0) << real.output;
+  EXPECT_TRUE(real.Has("dry 0, written 1")) << real.output;
+}
+
 TEST(ProgramSwitches, SharedSwitchLinesMakeASoundTable) {
   EXPECT_EQ(CheckSwitchTable(g_testSwitches, nullptr), 0);
+  EXPECT_EQ(CheckSwitchTable(g_walkSwitches, nullptr), 0);
   EXPECT_EQ(UserSwitch(SW_REQUIRED).rules, SW_VALUE | SW_UPPER | SW_REQUIRED);
 }
 

@@ -8,13 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 
 #include "lib/testing/death_tests.h"
 #include "lib/testing/scratch.h"
+#include "lib/testing/streams.h"
 #include "lib/wpsumm/fixture/wp_fixture.h"
 #include "lib/wpsumm/wp_layout.h"
 
@@ -42,15 +41,10 @@ class WPSummTest : public ::testing::Test {
   }
   Outcome ReadPath(const std::string& path) {
     Outcome out;
-    std::string log = dir_ / "messages.txt";
-    Stream* err = StreamFromFile(std::fopen(log.c_str(), "w"), log.c_str());
+    qltest::CapturedStream err(dir_ / "messages.txt");
     std::memset(&out.summary, 'x', sizeof out.summary);  // must be cleared
     out.rc = ReadWPSumm(path.c_str(), &out.summary, err);
-    CloseStream(err);
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    out.messages = text.str();
+    out.messages = err.Text();
     return out;
   }
   std::string Path(const std::string& name = "doc.wpd") { return dir_ / name; }

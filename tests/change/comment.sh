@@ -37,7 +37,7 @@ expect_clean "comment change: dataset consistent" "$D"
 # A comment that cannot be read (locked elsewhere): the document is skipped.
 build
 QL_FAULT="EngGetComment:1:-1:-16" run QLChgPro /data="$D" /nc /err="$T/err.log" /chg=Comment,draft,final /chg=name,O,0 1-3
-expect_rc "comment read fails: exit code" 0
+expect_rc "comment read fails: exit code (a document failed)" 20
 expect_file "comment read fails: error log" " Error getting comment for profile 1.
   Error: (-1, -16) Comment in use
 " "$T/err.log"
@@ -47,7 +47,7 @@ expect_text "comment read fails: document 1 skipped" "1,Old one,a draft of a dra
 # A failed profile update: nothing logged for it, the comment is written back.
 build
 QL_FAULT="QL_update:1:-1:-110" run QLChgPro /data="$D" /nc /log="$T/chg.log" /err="$T/err.log" /chg=Comment,draft,final /chg=name,O,0 1-2
-expect_rc "update fails: exit code" 0
+expect_rc "update fails: exit code (a document failed)" 20
 expect_file "update fails: error log" "Error trying to update document 1
   Error: (-1, -110) Record changed by another user
 " "$T/err.log"
@@ -59,7 +59,7 @@ expect_text "update fails: comment still written back" "1,Old one,a final of a d
 # A comment that cannot be written back is reported; the profile change stays.
 build
 QL_FAULT="EngAddComment:1:-1:-18" run QLChgPro /data="$D" /nc /log="$T/chg.log" /err="$T/err.log" /chg=Comment,draft,final /chg=name,O,0 1
-expect_rc "comment write fails: exit code" 0
+expect_rc "comment write fails: exit code (a document failed)" 20
 expect_file "comment write fails: error log" "Error Writing comment for profile 1
   Error: (-1, -18) Tried to put wrong comment
 " "$T/err.log"

@@ -24,7 +24,9 @@ mkdir -p "$D/storage/LETTER/0"
 printf 'not ours\n' >"$D/storage/LETTER/0/00000003.001"
 
 run QLChgPro /data="$D" /nc /stat /log="$T/chg.log" /err="$T/err.log" /chg=type,MEMO,LETTER 1-5
-expect_rc "exit code" 0
+# Document 3 failed: the run says so with exit code 20 and its count line.
+expect_rc "exit code: one document failed" 20
+expect_grep "count line" "5 documents: 3 changed, 1 unchanged, 1 failed." "$T/out"
 S="$D/storage/"
 expect_file "success log" "Doc: 1 Field: type  Changed from: MEMO to LETTER
 Doc: 1 Field: Location  Changed from: ${S}MEMO/0/ to ${S}LETTER/0/

@@ -39,6 +39,7 @@ USAGE="
              /stat          (Show Status Display)
              /noval         (Don't validate From values)
              /nc            (Don't Confirm Changes)
+             /dry           (Show what would change, change nothing)
 "
 
 # refused NAME CODE "SWITCHES" EXPECTED_TRANSCRIPT: the run ends with CODE,
@@ -120,6 +121,13 @@ Invalid To value in CHG switch.
 
 refused "/noval does not skip the To check" 11 "/noval /chg=author,*,JONES" "$BANNER
 User code (JONES) is not valid.
+Invalid To value in CHG switch.
+"
+
+# A custom date field's unparsable value names the field by its label.
+admin set "$D" custom03.type=date
+refused "an unparsable custom date names its field" 11 "/chg=custom03,*,13/45/95" "$BANNER
+Invalid date given for Custom 03 code.  13/45/95
 Invalid To value in CHG switch.
 "
 

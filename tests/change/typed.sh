@@ -51,6 +51,8 @@ Field Name   From Value                       To Value
 type         MEMO                             LETTER
 daterevised                                   02/01/95
 
+    Confirm to make these changes. y
+2 documents: 2 changed, 0 failed.
 "
 expect_text "typed changes: profiles" "1,LETTER,01/05/94
 2,LETTER,02/01/95" "$(columns "$D" DocNumber type daterevised)"

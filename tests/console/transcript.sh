@@ -44,11 +44,14 @@ Version is 500
 x
 "
 
-# Answers: one line each; the key is echoed by GetKey without option 2.
+# Answers: one line each; the key is echoed by GetKey without option 2. A
+# question stays in the transcript as one line with the answer taken, as
+# it was typed (the refused "maybe" is not shown).
 printf 'maybe\ny\nhello world\nq\nz\nw\n' >"$T/answers"
-STDIN="$T/answers" con banner=400:20 'ask=Go on?' readline=80 key=0 key=4 key=3
+STDIN="$T/answers" con banner=400:20 'ask=Go on? ' readline=80 key=0 key=4 key=3
 expect_rc "answers: rc" 0
 expect_out "answers" "$BANNER
+Go on? y
 answer 1
 hello world
 line [hello world]
@@ -77,11 +80,21 @@ wait 121
 "
 STDIN=/dev/null
 
-# PressAKey without option 2 returns at once when not on a terminal.
+# PressAKey without option 2 returns at once when not on a terminal; with
+# it the prompt and the key stay in the transcript (Enter shows no key).
 con banner=400:20 press=0
 expect_out "press a key skipped" "$BANNER
 pressed 0
 "
+printf 'n\n\n' >"$T/keys"
+STDIN="$T/keys" con banner=400:20 press=2 press=2
+expect_out "press a key asked" "$BANNER
+Press a key to continue.....N
+pressed 78
+Press a key to continue.....
+pressed 13
+"
+STDIN=/dev/null
 
 # Exit handlers: newest first, once each, also when one exits again.
 con banner=400:20 handler=one handler-exit=7 handler=three 'print=end\n'
@@ -154,17 +167,24 @@ shown
 usage gave 6
 "
 
-# A second running copy (same program, same user) is refused with code 0.
+# A second running copy (same program, same user) is refused with code 6;
+# the refusal is on standard error and in the transcript.
 # (the first copy prints only after it holds the lock)
 "$QL_BIN_DIR/ql-test-console" banner=400:20 'print=running\n' sleep </dev/null >"$T/first.out" 2>&1 &
 first=$!
 for _ in $(seq 200); do grep -q running "$T/first.out" 2>/dev/null && break; sleep 0.05; done
 if [ -e "$T/quillon-$(id -u)-QLTestCon.lock" ]; then ok "lock file per user and program"; else fail "lock file per user and program" "$(ls "$T")"; fi
 con banner=400:20 'print=second\n'
-expect_rc "second copy: rc" 0
+expect_rc "second copy: rc" 6
 expect_file "second copy: message" "Cannot execute multiple copies of QLTestCon.
 " "$T/err"
-expect_out "second copy: no transcript" ""
+expect_out "second copy: the refusal in the transcript" "Cannot execute multiple copies of QLTestCon.
+"
+# One file for both streams gets the line once.
+"$QL_BIN_DIR/ql-test-console" banner=400:20 'print=second\n' </dev/null >"$T/both" 2>&1; rc=$?
+expect_rc "second copy, one file: rc" 6
+expect_file "second copy, one file: the line once" "Cannot execute multiple copies of QLTestCon.
+" "$T/both"
 # Another program is not "the same program".
 run ql-test-args
 expect_rc "other program runs" 0

@@ -25,6 +25,7 @@ USAGE="
              /err=<Error Log file name>
              /noval[=<From>,<To>]  (Case Sensitive)
              /stat          (Show Status Display)
+             /dry           (Show what would change, change nothing)
 "
 
 # Documents 1-6 carry hand-made Locations below the storage root (their
@@ -51,8 +52,11 @@ shown() { sed "s|$P|S/|" "$1"; }
 build
 run QLFixLF /data="$D" '/noval=F:\DOCS,G:\DOCS' /log="$T/fix.log" 1-7
 expect_rc "one pair: exit code" 0
-# Nothing is said after the banner, so nothing shows at all.
-expect_out "one pair: no message for the skipped documents" ""
+# Nothing is said about the skipped documents one by one; the count line
+# counts them.
+expect_out "one pair: no message for the skipped documents, the count line" "$BANNER
+7 documents: 3 corrected, 2 already right, 2 passed over, 0 failed.
+"
 expect_text "one pair: locations" '1,S/G:\DOCS\LEGAL\
 2,S/f:\docs\legal\
 3,S/G:\DOCS\F:\DOCS\
@@ -91,7 +95,7 @@ Doc Number: 7
 # walk goes on.
 build
 run QLFixLF /data="$D" "/noval=$P,/etc/" /log="$T/fix.log" /err="$T/err.log" 1 2
-expect_rc "out of the storage: exit code" 0
+expect_rc "out of the storage: exit code (documents refused)" 20
 expect_text "out of the storage: reported" 'Location of document 1 not changed: the new Location /etc/F:\DOCS\LEGAL\ is outside the dataset'"'"'s storage.
 Location of document 2 not changed: the new Location /etc/f:\docs\legal\ is outside the dataset'"'"'s storage.' "$(cat "$T/err.log")"
 run QLFixLF /data="$D" "/noval=$P,spool/" /log="$T/fix.log" /err="$T/err.log" 1
@@ -169,6 +173,7 @@ From Value:
 From Value: f:\\docs
 To Value:
 To Value: F:\\DOCS
+3 documents: 1 corrected, 2 already right, 0 failed.
 "
 expect_text "asked pair: locations" 'S/F:\DOCS\LEGAL\
 S/F:\DOCS\legal\
@@ -180,7 +185,7 @@ S/F:\DOCS\F:\DOCS\' "$(locations | sed -n '1,3p' | cut -d, -f2)"
 build
 x65=$(printf 'X%.0s' $(seq 65))
 run QLFixLF /data="$D" "/noval=F:\DOCS,$x65" "/noval=$x65\LEGAL,L" /log="$T/fix.log" /err="$T/err.log" 1-3
-expect_rc "too long for the field: exit code" 0
+expect_rc "too long for the field: exit code (a document refused)" 20
 expect_text "too long for the field: locations" 'S/L\
 S/f:\docs\legal\
 S/F:\DOCS\F:\DOCS\' "$(locations | sed -n '1,3p' | cut -d, -f2)"
@@ -207,18 +212,29 @@ To Value: ${x81:0:70}
 ${x81:70}
 Value longer than 80 characters: ${x81:0:20}...
 To Value: G:\\DOCS
+1 document: 1 corrected, 0 failed.
 "
 expect_text "asked pair, unstorable answers: location" 'S/G:\DOCS\LEGAL\' "$(locations | sed -n 1p | cut -d, -f2)"
 
 # A failed write is reported to the error log and the walk goes on.
 build
 QL_FAULT="QL_update:1:-1:-110" run QLFixLF /data="$D" '/noval=F:\DOCS,G:\DOCS' /log="$T/fix.log" /err="$T/err.log" 1 3
-expect_rc "failed write: exit code" 0
+expect_rc "failed write: exit code (a document failed)" 20
 expect_file "failed write: error log" "ERROR updating profile 1 in dataset.
   Error: (-1, -110) Record changed by another user
 " "$T/err.log"
 expect_text "failed write: only the second logged" 'Doc Number: 3
   Old Profile Loc: S/F:\DOCS\F:\DOCS\
   New Profile Loc: S/G:\DOCS\F:\DOCS\' "$(shown "$T/fix.log")"
+
+# Another copy running for this user (waiting for its pair to be typed):
+# refused with exit code 6, nothing done.
+build
+hold_running QLFixLF /data="$D" /noval 1-7
+before=$(locations)
+expect_second_copy "second copy" QLFixLF /data="$D" '/noval=F:\DOCS,G:\DOCS' 1-7
+expect_text "second copy: nothing done" "$before" "$(locations)"
+release_running
+expect_text "first copy: ended at the end of its input" 3 "$held_rc"
 
 finish

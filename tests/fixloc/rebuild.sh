@@ -35,7 +35,8 @@ mv "$S/MEMO/0/00000006.001" "$S/arch/K6/00000006.001"
 printf 'not doc 7\n' >"$S/arch/K7/00000007.001"
 
 run QLFixLF /data="$D" /log="$T/fix.log" /err="$T/err.log" 1-7
-expect_rc "rebuild: exit code" 0
+expect_rc "rebuild: exit code (documents 5 and 7 failed)" 20
+expect_grep "rebuild: count line" "7 documents: 3 corrected, 2 passed over, 2 failed." "$T/out"
 expect_file "rebuild: success log" "Path for Document 1 rebuilt according to the control file.
   Old Profile path: ${S}MEMO/0/00000001.002
   New Profile path: ${S}arch/K1/00000001.002
@@ -70,10 +71,12 @@ arch/K7/00000007.001: not doc 7" "$(stored "$D")"
 # The stranger is no file of the dataset: a note, not a problem.
 expect_clean "rebuild: QLAdmin check agrees" "$D"
 
-# A second run finds every path as the rules give it: nothing written or logged.
+# A second run finds every path as the rules give it: nothing written or
+# logged (document 5, which has no path, is left out).
 activity=$("$ADMIN" dump "$D" activity | wc -l)
-run QLFixLF /data="$D" /log="$T/fix.log" 1-6
+run QLFixLF /data="$D" /log="$T/fix.log" 1-4 6
 expect_rc "second run: exit code" 0
+expect_grep "second run: count line" "5 documents: 0 corrected, 3 already right, 2 passed over, 0 failed." "$T/out"
 expect_file "second run: nothing logged" "" "$T/fix.log"
 expect_text "second run: nothing written" "$activity" "$("$ADMIN" dump "$D" activity | wc -l)"
 

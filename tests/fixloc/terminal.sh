@@ -83,7 +83,8 @@ Moving file: 00000001.001" "$(screen | sed -n 1,4p)"
 list_feed 2
 list_close
 wait_for "stat: exit box" "Exiting ..." || exit 1
-expect_text "stat: status line blanked at the end" "" "$(screen | sed -n 4p)"
+expect_text "stat: the count line in the status line's place at the end" \
+  "2 documents: 2 corrected, 0 failed." "$(screen | sed -n 4p)"
 keys Enter
 finished "stat" 0
 expect_file "stat: success log" "Path for Document 1 rebuilt according to the control file.

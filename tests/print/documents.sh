@@ -75,17 +75,21 @@ run QLPrnPro 1 /user=jdoe /data=ds /err=nodir/err.txt
 expect_rc "error log not created: exit code" 2
 expect_grep "error log not created: message" "Cannot open the error file: nodir/err.txt" "$T/out"
 
-# /stat shows each document on the status line; /DEBUG turns it off and
-# dumps the comment buffer before the comment.
+# /stat shows each document on the status line (live in tests/print/
+# terminal.sh); the count line takes the status line's place at the end.
+# /DEBUG turns it off and dumps the comment buffer before the comment.
 run QLPrnPro 1 2 /user=jdoe /data=ds /stat /o=stat.txt
-expect_grep "/stat: status line" "Doc:        2" "$T/out"
+expect_text "/stat: the count line ends the status line" "2 documents: 2 printed, 0 failed." \
+  "$(tail -n 1 "$T/out")"
+if grep -q "Doc:  " "$T/out"; then fail "/stat: no status left over" "$(cat "$T/out")"; else ok "/stat: no status left over"; fi
 run QLPrnPro 1 /user=jdoe /data=ds /stat /DEBUG /comm /o=debug.txt
 if grep -q "Doc:  " "$T/out"; then fail "/DEBUG: no status line" "$(cat "$T/out")"; else ok "/DEBUG: no status line"; fi
 expect_grep "/DEBUG: buffer length" "Buffer length: 0" "$T/out"
 
 # A document that cannot be read goes to the error log; the run goes on.
 run QLPrnPro 3 1 /user=jdoe /data=ds /nopro /err=err.txt /o=out.txt
-expect_rc "error log: exit code" 0
+expect_rc "error log: exit code (a document failed)" 20
+expect_grep "error log: count line" "2 documents: 1 printed, 1 failed." "$T/out"
 expect_file "error log: the unreadable document" "Error reading profile for document 3.
   Error: (-1, -101) Record not found
 " err.txt
@@ -104,4 +108,12 @@ run QLPrnPro 1 /user=jdoe /data=ds /?
 expect_rc "help: exit code" 1
 run QLPrnPro 1 /user=jdoe /data=ds /sum=1
 expect_rc "flag with a value: exit code" 1
+
+# Another copy running for this user (waiting in the read of its list, a
+# named pipe): refused with exit code 6, nothing printed.
+hold_running QLPrnPro "$T/held.in" /user=jdoe /data=ds /o=held.txt
+expect_second_copy "second copy" QLPrnPro 1 /user=jdoe /data=ds /o=second.txt
+if [ -e second.txt ]; then fail "second copy: no output file" "$(cat second.txt)"; else ok "second copy: no output file"; fi
+release_running
+expect_text "first copy: the list named nothing" 255 "$held_rc"
 finish

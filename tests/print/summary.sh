@@ -49,7 +49,8 @@ expect_same "summary: /comm after it, /vers and /act ignored" comm.expect comm.t
 # break at column 80 and push the rest of the screen down).
 run QLPrnPro 1- /user=jdoe /data=ds /sum /stat
 expect_rc "summary on the screen with /stat: exit code" 0
-sed 's/ *$//' sum.expect >screen.expect
+# The count line follows the last summary on a line of its own.
+{ sed 's/ *$//' sum.expect; echo "2 documents: 2 printed, 0 failed."; } >screen.expect
 if sed -n '4,$p' "$T/out" | sed 's/ *$//' | diff -u screen.expect - >"$T/diff"; then
   ok "summary on the screen with /stat: lines whole"
 else

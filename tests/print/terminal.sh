@@ -62,9 +62,11 @@ finished "usage" 1
 
 # One page on the screen: banner (3 rows) + "\n" + 24 page rows + "\n" is
 # more than 25 rows, so the top scrolls away; the final screen (printed
-# back after the end) is the last 24 rows written, none broken.
+# back after the end) is the last 24 rows written, none broken, the count
+# line last.
 run QLPrnPro 1 /user=jdoe /data=ds /o=page.txt
-{ printf '%s\n' "$BANNER"; cat page.txt; } | sed 's/ *$//' | tail -n 24 >page.expect
+{ printf '%s\n' "$BANNER"; cat page.txt; echo "1 document: 1 printed, 0 failed."; } |
+  sed 's/ *$//' | tail -n 24 >page.expect
 start QLPrnPro 1 /user=jdoe /data=ds
 wait_for "page: exit box" "Exiting ..." || exit 1
 expect_box "page: exit box drawn" qlprnpro
@@ -77,7 +79,9 @@ expect_text "page: rows whole, scrolled" "$(cat page.expect)" "$(screen | sed -n
 # screen and never reaches the terminal as a control byte, so the final
 # screen in the scroll-back keeps every row in its place.
 run QLPrnPro 1 2 /user=jdoe /data=ds /nopro /comm /ff /o=pages.txt
-{ printf '%s\n' "$BANNER"; tr '\f' ' ' <pages.txt; } | sed 's/ *$//' | tail -n 24 >pages.expect
+# The count line goes on a row of its own after the last form feed.
+{ printf '%s\n' "$BANNER"; tr '\f' ' ' <pages.txt; echo; echo "2 documents: 2 printed, 0 failed."; } |
+  sed 's/ *$//' | tail -n 24 >pages.expect
 start QLPrnPro 1 2 /user=jdoe /data=ds /nopro /comm /ff
 wait_for "pages: exit box" "Exiting ..." || exit 1
 keys Enter

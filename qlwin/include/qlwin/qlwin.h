@@ -270,6 +270,14 @@ int EngCommit();
 // still be held. Touches neither the last error nor errno, so it may run
 // between a failure and its report.
 int EngPendingWrites();
+// Read-only until the dataset is closed (on = 1; 0 lifts it): every later
+// write of a record, comment, counter or text index entry fails, and so does
+// every OAM operation that would create, copy, move or delete a file
+// (-1/-22, "the dataset is open read-only ..."). Reads and file information
+// work as before. What was written before is committed first. A dry run
+// opens its dataset this way, so that nothing can change it. 0, or -1 with a
+// detail (-112 without a dataset).
+int EngSetReadOnly(int on);
 // hook(ctx) is called right after every commit (also an empty one, and the
 // final one of EngCloseDataset/EngShutdown), on the program's thread, so that
 // logs never run ahead of the dataset. Null removes it.

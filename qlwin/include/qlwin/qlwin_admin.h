@@ -89,3 +89,26 @@ int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx);
 // Returns their number, or -1 with a detail (nothing is listed that is not known to be a
 // stray: a failed look-up stops the walk).
 int EngListStrayFiles(void (*report)(void* ctx, const char* path, const char* why), void* ctx);
+
+// ---------------------------------------------------------------- for billing
+// Activity records in the order they were stored. A position is the record's
+// place in that order: positions grow with every record stored (writers take
+// turns, so a record committed later never gets a position below one already
+// visible). Activity is history and nothing in the suite deletes it; an
+// EngDelete of the newest record would let the next one take its position.
+// Fills positions[i] and records + 48 * i with up to max records stored
+// after position after, in order. Returns how many (0: none after it), or -1 with a detail.
+int EngReadStoredActivity(int64_t after, int max, int64_t* positions, void* records);
+
+// State a program keeps in the dataset between its runs (billing progress),
+// one text per name. EngGetProgramState copies it into out (size bytes):
+// 0, -1/-101 when the name has none, -1/-3 when it does not fit.
+// EngPutProgramState stores value when the stored text still equals
+// expected (null: the name has none yet), else -1/-110 and nothing is
+// written; so two runs of a program never both think they moved the state
+// on. It commits the open write group first, then commits the new value on
+// its own and durably (synced to disk even under synchronous=NORMAL): when it
+// returns 0 the value survives a crash or a power loss. Not inside a batch
+// (-1/-3).
+int EngGetProgramState(const char* name, char* out, size_t size);
+int EngPutProgramState(const char* name, const char* expected, const char* value);
