@@ -12,6 +12,7 @@
 #include "import/pro_temp.h"
 #include "import/text_line.h"
 #include "lib/console/console.h"
+#include "lib/docfiles/oam.h"
 #include "lib/engine/dataset.h"
 #include "lib/engine/dry_run.h"
 #include "lib/profile/field_table.h"
@@ -112,9 +113,40 @@ bool StoreInUnit(bool built, ProfileRecord* profile, StoreResult* stored) {
   char prevKey[sizeof run.prevKey];
   std::memcpy(prevKey, run.prevKey, sizeof prevKey);
   bool ok = built;
+  bool copied = false;  // a copy of the line's file is in storage
   if (built) {
     *stored = StoreProfile(profile);
     ok = stored->insert != kFailed;
+    copied = ok && PathBuffer[0] != '\0' &&
+             ProfileText(*profile, lp::kStatus)[0] != ProfileLetter(kStrExternal);
+  }
+  // Under /del the original's removal is recorded with the document, so a
+  // crash between the commit and the removal cannot leave it for good.
+  if (ok && !stored->undo) {
+    const std::string original = OriginalToRemove(*profile);
+    if (!original.empty() && RecordRemoval(run.line, original.c_str()) != kEngOk) {
+      ok = false;
+      stored->insert = kFailed;
+      stored->undo = true;
+      LogMsg(err, "Profile %lu not added.", static_cast<unsigned long>(ProfileDocNumber(*profile)));
+    }
+  }
+  if (stored->undo) {
+    // The document could not be stored whole: its writes go, and so does
+    // its copy (named by nothing now); the line is marked done as failed in
+    // a unit of its own.
+    EngEndUnit(0);
+    if (copied)
+      OamDelete(0, 0, ProfileText(*profile, lp::kLocation), ProfileText(*profile, lp::kFile), err);
+    run.prevDoc = prevDoc;
+    std::memcpy(run.prevKey, prevKey, sizeof prevKey);
+    rc = EngBeginUnit();
+    if (rc != kEngOk) {
+      run.unitOpen = false;
+      LogMsg(err, "Error beginning the writes of line %llu.", static_cast<unsigned long long>(run.line));
+      ReportEngError(rc, err);
+      return false;
+    }
   }
   if (MarkLineDone(run.line, !ok) != kEngOk) {
     // Without its mark the line's writes cannot stay: a resume would import
@@ -127,7 +159,6 @@ bool StoreInUnit(bool built, ProfileRecord* profile, StoreResult* stored) {
     return false;
   }
   rc = EngEndUnit(1);
-  run.unitOpen = false;
   if (rc != kEngOk) {
     // The commit at the unit's end failed: the group is lost, and so is the run.
     StopIfWorkLost(err);
@@ -135,6 +166,7 @@ bool StoreInUnit(bool built, ProfileRecord* profile, StoreResult* stored) {
     ReportEngError(rc, err);
     ExitProgram(kExitDatasetClose);
   }
+  run.unitOpen = false;
   return ok;
 }
 
@@ -205,6 +237,7 @@ void ImportLines(uint64_t skip) {
     if (!ReadLine(f, &line)) break;
     ImportLine(line);
   }
+  ForgetRemovals();
   MarkImportComplete();
 }
 

@@ -83,6 +83,15 @@ void ImpInit() {
   g_impRun.delimiter = SwitchCharacter(g_imp.delim);
 }
 
+// Closes one of the program's own files, forgotten first: a close that
+// ends the run (a file handle the engine refuses back) must not find it
+// again in the exit step.
+void CloseOwnLog(Stream** file) {
+  Stream* f = *file;
+  *file = nullptr;
+  CloseLog(f);
+}
+
 // The failure log, opened once the text file is open: a failure log that is
 // the text file itself (a rerun of a failure log under its own name) would
 // be emptied before a line of it is read, and is refused.
@@ -118,8 +127,7 @@ int ImpRunFile(int count, char** list) {
 
   uint64_t skip = StartImportMark(textName, StreamFile(run.text));
   ImportLines(skip);
-  CloseLog(run.text);
-  run.text = nullptr;
+  CloseOwnLog(&run.text);
   return kExitNormal;  // the skeleton makes it 20 when a line failed
 }
 
@@ -127,10 +135,8 @@ void ImpExit() {
   ImpRun& run = g_impRun;
   UndoOpenLine();
   ReleaseDefinitionTables(&run.def, g_program.debug != 0);
-  CloseLog(run.fail);
-  run.fail = nullptr;
-  CloseLog(run.text);
-  run.text = nullptr;
+  CloseOwnLog(&run.fail);
+  CloseOwnLog(&run.text);
   if (g_program.stat) StatusMsg(4, "%s", "");
 }
 

@@ -11,6 +11,7 @@
 
 #include "import/imp_state.h"
 #include "lib/console/console.h"
+#include "lib/docfiles/oam.h"
 #include "lib/engine/dataset.h"
 #include "lib/engine/dry_run.h"
 #include "lib/program/program.h"
@@ -54,6 +55,32 @@ void Say(bool inSuccessLog, const std::string& text) {
   if (inSuccessLog) FilePrintf(g_program.success, "%s\n", text.c_str());
 }
 
+// The removals of originals that the stopped run recorded with its
+// committed documents: made now (those it made already are gone), then
+// forgotten.
+void FinishRemovals(const char* name) {
+  const ImpSource& source = g_impRun.source;
+  uint64_t line = 0, after = 0, removed = 0;
+  std::string path(kImportFileMax + 1, '\0');
+  while (EngNextImportRemoval(source.file, after, &line, path.data(), path.size()) == kEngOk) {
+    after = line;
+    if (DryRun()) continue;
+    if (LocalFileInfo(path.c_str(), nullptr) == kDone && RemoveFile(path.c_str()) == 0) ++removed;
+  }
+  if (removed > 0)
+    Say(true, "Removed " + std::to_string(removed) + " originals of documents of " + name +
+                  " that the earlier run had stored.");
+  if (!DryRun()) {
+    int rc = EngClearImportRemovals(source.file);
+    if (rc == kEngOk) rc = EngCommit();
+    if (rc != kEngOk) {
+      LogMsg(g_program.err, "Error recording the removals of the import of %s.", name);
+      ReportEngError(rc, g_program.err);
+      StopIfWorkLost(g_program.err);
+    }
+  }
+}
+
 }  // namespace
 
 uint64_t StartImportMark(const char* name, std::FILE* text) {
@@ -84,6 +111,7 @@ uint64_t StartImportMark(const char* name, std::FILE* text) {
                     " were done by an earlier run (" + failed + ").");
     std::snprintf(g_impRun.prevKey, sizeof g_impRun.prevKey, "%s", found.prevKey);
     g_impRun.prevDoc = found.prevDoc;
+    FinishRemovals(name);
     return found.lines;
   }
   if (resume && have && !found.complete) {
@@ -106,6 +134,7 @@ uint64_t StartImportMark(const char* name, std::FILE* text) {
     // A new import of the file: its mark starts at line 0, committed now, so
     // that a resume after a crash never skips lines of an earlier run.
     rc = EngSetImportMark(source.file, &source.mark, 0);
+    if (rc == kEngOk) rc = EngClearImportRemovals(source.file);
     if (rc == kEngOk) rc = EngCommit();
     if (rc != kEngOk) {
       LogMsg(g_program.err, "Error recording the import of %s.", name);
@@ -151,5 +180,30 @@ void MarkImportComplete() {
   if (rc != kEngOk) {
     LogMsg(g_program.err, "Error recording the end of the import.");
     ReportEngError(rc, g_program.err);
+  }
+}
+
+int RecordRemoval(uint64_t line, const char* path) {
+  const ImpSource& source = g_impRun.source;
+  if (source.file[0] == '\0') return kEngOk;
+  int rc = EngAddImportRemoval(source.file, line, path);
+  if (rc != kEngOk) {
+    LogMsg(g_program.err, "Error recording the removal of %s.", path);
+    ReportEngError(rc, g_program.err);
+  }
+  return rc;
+}
+
+void ForgetRemovals() {
+  const ImpSource& source = g_impRun.source;
+  if (source.file[0] == '\0' || DryRun() || !g_imp.del) return;
+  // Committed first: the commit hook removes the last originals, and only
+  // then do their records go.
+  int rc = EngCommit();
+  if (rc == kEngOk) rc = EngClearImportRemovals(source.file);
+  if (rc != kEngOk) {
+    LogMsg(g_program.err, "Error recording the removals of the import.");
+    ReportEngError(rc, g_program.err);
+    StopIfWorkLost(g_program.err);
   }
 }

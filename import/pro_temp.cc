@@ -190,10 +190,12 @@ StoreResult StoreProfile(ProfileRecord* profile) {
     int rc = EngCallOam(kOamPathNew, doc, layout::GetU16(profile->bytes, lp::kVersionNumber),
                         place, nullptr, 0);
     if (rc != kEngOk) {
-      LogMsg(err, "Error recording that document %lu has no stored file yet.",
+      LogMsg(err, "Error recording that document %lu has no stored file yet.  Profile not added.",
              static_cast<unsigned long>(doc));
       ReportEngError(rc, err);
-      result.insert = kWarning;
+      result.insert = kFailed;
+      result.undo = true;
+      return result;
     }
   }
   if (CompoundBuffer[0] != '\0' && std::strcmp(CompoundBuffer, run.prevKey) == 0 &&
@@ -204,6 +206,13 @@ StoreResult StoreProfile(ProfileRecord* profile) {
   std::snprintf(run.prevKey, sizeof run.prevKey, "%s", CompoundBuffer);
   run.prevDoc = doc;
   return result;
+}
+
+std::string OriginalToRemove(const ProfileRecord& profile) {
+  if (!g_imp.del || PathBuffer[0] == '\0' ||
+      ProfileText(profile, lp::kStatus)[0] == ProfileLetter(kStrExternal))
+    return std::string();
+  return Native(PathBuffer);
 }
 
 void ReportStored(const ProfileRecord& profile) {
@@ -225,8 +234,7 @@ void ReportStored(const ProfileRecord& profile) {
   if (debug) PrintMsg("Profile %lu added.\n", static_cast<unsigned long>(doc));
   // Only an original that was copied into storage goes: an External
   // document's file stays where it is (it is the document).
-  if (g_imp.del && !path.empty() &&
-      ProfileText(profile, lp::kStatus)[0] != ProfileLetter(kStrExternal))
-    RemoveLocalFileAfterCommit(path.c_str());
+  const std::string original = OriginalToRemove(profile);
+  if (!original.empty()) RemoveLocalFileAfterCommit(original.c_str());
   if (debug) DumpProfile(profile, err);
 }

@@ -4,6 +4,8 @@
 // The line walk (imp_lines.h) runs StoreProfile inside the line's unit.
 #pragma once
 
+#include <string>
+
 #include "lib/console/stream.h"
 #include "lib/profile/profile_record.h"
 
@@ -21,13 +23,22 @@ int BuildProfile(char* const* fields, const char* line, ProfileRecord* profile);
 struct StoreResult {
   int insert = 200;             // InsPro's result: 0, 100 (stored, its comment not), 200
   bool compoundFailed = false;  // stored, but its compound link failed
+  bool undo = false;            // not stored after all: the line's writes must be undone
 };
 
 // Steps 8 and 9: InsPro with the path and Comment values (flags 0), then,
 // when stored and the Compound value equals the previous line's,
 // CompoundDocs with the previous line's document; the previous key and
-// document follow this line when it was stored.
+// document follow this line when it was stored. A document stored without
+// a file is recorded as awaiting one; when that fails, result.undo asks the
+// caller to undo the line's writes (the document would be taken for one
+// whose file is gone).
 StoreResult StoreProfile(ProfileRecord* profile);
+
+// Under /del: the native path of the stored document's original when it
+// is to be removed once the document is committed (a copy was stored:
+// not External, a path given); "" otherwise.
+std::string OriginalToRemove(const ProfileRecord& profile);
 
 // Steps 10 to 14 for a stored line: the status line, the success log's
 // "Profile %lu added[ for file %s].", the /debug lines and dump, and under

@@ -1,6 +1,6 @@
 // The import marks of the text files imported into the dataset
-// (qlwin/qlwin_import.h): one row per file name, and the numbers of the
-// lines that failed. Both tables are made when the dataset is opened
+// (qlwin/qlwin_import.h): one row per file name, the numbers of the lines
+// that failed, and the originals a /del run is still to remove. Both tables are made when the dataset is opened
 // (ImportMarksCreateSchema); they are small (one row per file, one per
 // failed line) and never read by anything but the import.
 #include "qlwin/import_marks.h"
@@ -21,7 +21,9 @@ constexpr const char* kSchema =
     "mtime INTEGER NOT NULL, lines INTEGER NOT NULL, failed INTEGER NOT NULL, "
     "prev_doc INTEGER NOT NULL, prev_key BLOB NOT NULL, complete INTEGER NOT NULL);\n"
     "CREATE TABLE IF NOT EXISTS import_failures (file BLOB NOT NULL, line INTEGER NOT NULL, "
-    "PRIMARY KEY (file, line)) WITHOUT ROWID;";
+    "PRIMARY KEY (file, line)) WITHOUT ROWID;\n"
+    "CREATE TABLE IF NOT EXISTS import_removals (file BLOB NOT NULL, line INTEGER NOT NULL, "
+    "path BLOB NOT NULL, PRIMARY KEY (file, line)) WITHOUT ROWID;";
 
 // The file name's length, or 0 when it is not a valid name (empty, or
 // longer than kImportFileMax bytes).
@@ -156,4 +158,67 @@ int EngNextImportFailure(const char* file, uint64_t after, uint64_t* line) {
   sqlite3_reset(s);
   sqlite3_clear_bindings(s);
   return rc;
+}
+
+int EngAddImportRemoval(const char* file, uint64_t line, const char* path) {
+  ApiCall call;
+  int frc;
+  if (FaultCheck("EngAddImportRemoval", &frc)) return frc;
+  if (RequireOpen() != 0) return -1;
+  size_t n = NameLength(file), p = NameLength(path);
+  if (n == 0 || p == 0 || line == 0) return StoreFail(kEngInvalidParam);
+  if (StoreWriteBeginSingle() != 0) return -1;
+  sqlite3_stmt* s =
+      Stmt("INSERT OR REPLACE INTO import_removals (file, line, path) VALUES (?1, ?2, ?3)");
+  if (s != nullptr) {
+    BindName(s, 1, file, n);
+    sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(line));
+    BindName(s, 3, path, p);
+  }
+  return StoreWriteEnd(Step(s, "import removals"));
+}
+
+int EngNextImportRemoval(const char* file, uint64_t after, uint64_t* line, char* path,
+                         std::size_t size) {
+  ApiCall call;
+  int frc;
+  if (FaultCheck("EngNextImportRemoval", &frc)) return frc;
+  if (RequireOpen() != 0) return -1;
+  size_t n = NameLength(file);
+  if (n == 0 || line == nullptr || path == nullptr || size == 0) return StoreFail(kEngInvalidParam);
+  sqlite3_stmt* s = Stmt(
+      "SELECT line, path FROM import_removals WHERE file = ?1 AND line > ?2 ORDER BY line LIMIT 1");
+  if (s == nullptr) return StoreSqlFail(sqlite3_errcode(StoreDb()), "import removals");
+  BindName(s, 1, file, n);
+  sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(after));
+  int r = sqlite3_step(s);
+  int rc = 0;
+  if (r == SQLITE_ROW) {
+    size_t k = static_cast<size_t>(sqlite3_column_bytes(s, 1));
+    if (k + 1 > size) {
+      rc = StoreFail(kEngInvalidParam);
+    } else {
+      *line = static_cast<uint64_t>(sqlite3_column_int64(s, 0));
+      if (k > 0) std::memcpy(path, sqlite3_column_blob(s, 1), k);
+      path[k] = '\0';
+    }
+  } else {
+    rc = r == SQLITE_DONE ? StoreFail(kEngNoNext) : StoreSqlFail(r, "import removals");
+  }
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  return rc;
+}
+
+int EngClearImportRemovals(const char* file) {
+  ApiCall call;
+  int frc;
+  if (FaultCheck("EngClearImportRemovals", &frc)) return frc;
+  if (RequireOpen() != 0) return -1;
+  size_t n = NameLength(file);
+  if (n == 0) return StoreFail(kEngInvalidParam);
+  if (StoreWriteBeginSingle() != 0) return -1;
+  sqlite3_stmt* s = Stmt("DELETE FROM import_removals WHERE file = ?1");
+  if (s != nullptr) BindName(s, 1, file, n);
+  return StoreWriteEnd(Step(s, "import removals"));
 }

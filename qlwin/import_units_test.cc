@@ -217,6 +217,33 @@ TEST_F(UnitTest, ImportMarksKeepTheLinesDoneAndTheFailedOnes) {
   EXPECT_EQ(EngGetLastError(), kEngInvalidParam);
 }
 
+// Removals recorded per line, listed in order, forgotten together; one
+// recorded in an undone unit is not there.
+TEST_F(UnitTest, RemovalsAreListedAndClearedPerFile) {
+  const char* file = "/in/del.txt";
+  ASSERT_EQ(EngAddImportRemoval(file, 2, "/orig/b.txt"), 0);
+  ASSERT_EQ(EngAddImportRemoval(file, 1, "/orig/a.txt"), 0);
+  ASSERT_EQ(EngAddImportRemoval("/in/other.txt", 1, "/orig/x.txt"), 0);
+  ASSERT_EQ(EngBeginUnit(), 0);
+  ASSERT_EQ(EngAddImportRemoval(file, 3, "/orig/c.txt"), 0);
+  ASSERT_EQ(EngEndUnit(0), 0);
+  std::vector<std::string> seen;
+  uint64_t line = 0;
+  char path[64];
+  for (uint64_t after = 0; EngNextImportRemoval(file, after, &line, path, sizeof path) == 0; after = line)
+    seen.push_back(std::to_string(line) + " " + path);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1 /orig/a.txt", "2 /orig/b.txt"}));
+  char small[5];
+  EXPECT_EQ(EngNextImportRemoval(file, 0, &line, small, sizeof small), -1);
+  EXPECT_EQ(EngGetLastError(), kEngInvalidParam);
+  ASSERT_EQ(EngClearImportRemovals(file), 0);
+  EXPECT_EQ(EngNextImportRemoval(file, 0, &line, path, sizeof path), -1);
+  EXPECT_EQ(EngGetLastError(), kEngNoNext);
+  EXPECT_EQ(EngNextImportRemoval("/in/other.txt", 0, &line, path, sizeof path), 0);
+  EXPECT_EQ(EngAddImportRemoval(file, 0, "/orig/z.txt"), -1);
+  EXPECT_EQ(EngAddImportRemoval(file, 4, ""), -1);
+}
+
 // A mark written in a unit goes with the unit: undone, it is as before.
 TEST_F(UnitTest, AMarkIsUndoneWithItsUnit) {
   ASSERT_EQ(EngSetSetting("group_ms", "3600000"), 0);

@@ -61,3 +61,10 @@ profiles() {
       print line
     }'
 }
+
+# expect_screen NAME TEXT: the transcript holds TEXT (the screen wraps rows
+# at 80 columns, so the rows are joined first).
+expect_screen() {
+  tr -d '\n' <"$T/out" >"$T/out.flat"
+  expect_grep "$1" "$2" "$T/out.flat"
+}

@@ -63,3 +63,18 @@ int EngSetImportMark(const char* file, const ImportMark* mark, uint64_t failedLi
 // The first failed line of file after line `after` into *line. 0, or
 // -1/-102 when there is none.
 int EngNextImportFailure(const char* file, uint64_t after, uint64_t* line);
+
+// The originals an import under /del removes once their documents are
+// committed: each is recorded in its line's unit (the path as the file
+// system has it, at most kImportFileMax bytes), so that a run started again
+// after a crash can finish removals that the crash cut short (the removal
+// itself follows the commit, outside the dataset).
+// EngAddImportRemoval: a write in the open group; -1/-3 for a bad name or
+// path. EngNextImportRemoval: the first recorded removal of file after line
+// `after` (its line into *line, its path into path, size bytes); -1/-102 when
+// there is none, -1/-3 when path is too small. EngClearImportRemovals: forgets
+// every removal recorded for file (a write).
+int EngAddImportRemoval(const char* file, uint64_t line, const char* path);
+int EngNextImportRemoval(const char* file, uint64_t after, uint64_t* line, char* path,
+                         std::size_t size);
+int EngClearImportRemovals(const char* file);
