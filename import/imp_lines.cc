@@ -97,76 +97,95 @@ int DryRunCheck(const Line& line) {
   return kFailed;
 }
 
-// Stores the line's document (when built) and marks the line done, in one
-// unit. *stored receives what StoreProfile did. False when the line failed.
+// One line's unit: the writes of its document and its mark, committed
+// together. Undoing it also gives back the compounding state the line had
+// changed and the copy of its file (named by nothing once undone).
+class LineUnit {
+ public:
+  // False (reported) when the unit cannot begin.
+  bool Begin() {
+    ImpRun& run = g_impRun;
+    int rc = EngBeginUnit();
+    if (rc != kEngOk) {
+      LogMsg(g_program.err, "Error beginning the writes of line %llu.",
+             static_cast<unsigned long long>(run.line));
+      ReportEngError(rc, g_program.err);
+      return false;
+    }
+    run.unitOpen = true;
+    prevDoc_ = run.prevDoc;
+    std::memcpy(prevKey_, run.prevKey, sizeof prevKey_);
+    return true;
+  }
+  void CopyMade(const ProfileRecord& profile) { copy_ = &profile; }
+  void Undo() {
+    ImpRun& run = g_impRun;
+    EngEndUnit(0);
+    run.unitOpen = false;
+    if (copy_ != nullptr)
+      OamDelete(0, 0, ProfileText(*copy_, lp::kLocation), ProfileText(*copy_, lp::kFile), g_program.err);
+    copy_ = nullptr;
+    run.prevDoc = prevDoc_;
+    std::memcpy(run.prevKey, prevKey_, sizeof prevKey_);
+  }
+  // Ends the unit, keeping its writes; a commit at its end that fails loses
+  // the group, and the run stops (exit code 7).
+  void End() {
+    int rc = EngEndUnit(1);
+    if (rc != kEngOk) {
+      StopIfWorkLost(g_program.err);
+      LogMsg(g_program.err, "Error committing changes to the dataset.");
+      ReportEngError(rc, g_program.err);
+      ExitProgram(kExitDatasetClose);
+    }
+    g_impRun.unitOpen = false;
+  }
+
+ private:
+  DocNumber prevDoc_ = 0;
+  char prevKey_[kCompoundBufferSize] = "";
+  const ProfileRecord* copy_ = nullptr;
+};
+
+// Stores the line's document (when built), its /del removal and the line's
+// mark in one unit. A document that cannot be stored whole is undone and its
+// line fails (marked done as failed in a unit of its own). *stored receives
+// what StoreProfile did. False when the line failed.
 bool StoreInUnit(bool built, ProfileRecord* profile, StoreResult* stored) {
   ImpRun& run = g_impRun;
   Stream* err = g_program.err;
-  int rc = EngBeginUnit();
-  if (rc != kEngOk) {
-    LogMsg(err, "Error beginning the writes of line %llu.", static_cast<unsigned long long>(run.line));
-    ReportEngError(rc, err);
-    return false;
-  }
-  run.unitOpen = true;
-  const DocNumber prevDoc = run.prevDoc;
-  char prevKey[sizeof run.prevKey];
-  std::memcpy(prevKey, run.prevKey, sizeof prevKey);
-  bool ok = built;
-  bool copied = false;  // a copy of the line's file is in storage
+  LineUnit unit;
+  if (!unit.Begin()) return false;
+  bool ok = false;
   if (built) {
     *stored = StoreProfile(profile);
     ok = stored->insert != kFailed;
-    copied = ok && PathBuffer[0] != '\0' &&
-             ProfileText(*profile, lp::kStatus)[0] != ProfileLetter(kStrExternal);
+    if (ok && PathBuffer[0] != '\0' &&
+        ProfileText(*profile, lp::kStatus)[0] != ProfileLetter(kStrExternal))
+      unit.CopyMade(*profile);
   }
   // Under /del the original's removal is recorded with the document, so a
   // crash between the commit and the removal cannot leave it for good.
-  if (ok && !stored->undo) {
+  if (ok) {
     const std::string original = OriginalToRemove(*profile);
-    if (!original.empty() && RecordRemoval(run.line, original.c_str()) != kEngOk) {
-      ok = false;
-      stored->insert = kFailed;
+    if (!original.empty() && RecordRemoval(run.line, original.c_str()) != kEngOk)
       stored->undo = true;
-      LogMsg(err, "Profile %lu not added.", static_cast<unsigned long>(ProfileDocNumber(*profile)));
-    }
   }
   if (stored->undo) {
-    // The document could not be stored whole: its writes go, and so does
-    // its copy (named by nothing now); the line is marked done as failed in
-    // a unit of its own.
-    EngEndUnit(0);
-    if (copied)
-      OamDelete(0, 0, ProfileText(*profile, lp::kLocation), ProfileText(*profile, lp::kFile), err);
-    run.prevDoc = prevDoc;
-    std::memcpy(run.prevKey, prevKey, sizeof prevKey);
-    rc = EngBeginUnit();
-    if (rc != kEngOk) {
-      run.unitOpen = false;
-      LogMsg(err, "Error beginning the writes of line %llu.", static_cast<unsigned long long>(run.line));
-      ReportEngError(rc, err);
-      return false;
-    }
+    if (ok) LogMsg(err, "Profile %lu not added.", static_cast<unsigned long>(ProfileDocNumber(*profile)));
+    ok = false;
+    stored->insert = kFailed;
+    unit.Undo();
+    if (!unit.Begin()) return false;
   }
   if (MarkLineDone(run.line, !ok) != kEngOk) {
     // Without its mark the line's writes cannot stay: a resume would import
     // it again.
-    EngEndUnit(0);
-    run.unitOpen = false;
-    run.prevDoc = prevDoc;
-    std::memcpy(run.prevKey, prevKey, sizeof prevKey);
     if (ok) LogMsg(err, "Profile %lu not added.", static_cast<unsigned long>(ProfileDocNumber(*profile)));
+    unit.Undo();
     return false;
   }
-  rc = EngEndUnit(1);
-  if (rc != kEngOk) {
-    // The commit at the unit's end failed: the group is lost, and so is the run.
-    StopIfWorkLost(err);
-    LogMsg(err, "Error committing changes to the dataset.");
-    ReportEngError(rc, err);
-    ExitProgram(kExitDatasetClose);
-  }
-  run.unitOpen = false;
+  unit.End();
   return ok;
 }
 
@@ -199,15 +218,17 @@ void ImportLine(Line& line) {
   } else {
     ok = StoreInUnit(built, &profile, &stored);
   }
+  // A document stored with a step failed (its comment, its compound link)
+  // is not in the failure log: a rerun of that would store it twice.
+  const bool partly = ok && (stored.insert == kWarning || stored.compoundFailed);
   if (ok) {
     ReportStored(profile);
-    if (stored.insert == kWarning)
+    if (partly)
       FilePrintf(err, "Profile %lu was added, but a later step failed (above): the line is not written to the failure log.\n",
                  static_cast<unsigned long>(ProfileDocNumber(profile)));
   } else {
     WriteFailure(line);
   }
-  bool partly = stored.insert == kWarning || stored.compoundFailed;
   CountOutcome(ok && !partly ? Outcome::kDone : Outcome::kFailed);
   if (g_program.debug) PressAKey(1);
 }

@@ -46,6 +46,7 @@
 #include "qlwin/store.h"
 #include "qlwin/storage_hooks.h"
 #include "qlwin/storage_session.h"
+#include "qlwin/textindex.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ void DropGroup(Engine* e) {
   e->group_writes = 0;
   e->after_commit.clear();
   e->pending_activity.clear();
+  e->pending_index.clear();
   e->counter_seen = -1;
   e->unit_savepoint = false;
 }
@@ -150,6 +152,7 @@ void UndoUnit(Engine* e) {
     ExecSql("ROLLBACK TO unit");
     ExecSql("RELEASE unit");
     e->pending_activity.resize(e->unit_activity);
+    e->pending_index.resize(e->unit_index);
     if (e->after_commit.size() > e->unit_after_commit)
       e->after_commit.erase(e->after_commit.begin() + static_cast<long>(e->unit_after_commit),
                             e->after_commit.end());
@@ -189,6 +192,7 @@ int CommitGroup(Engine* e) {
   if (!e->in_group || e->depth > 0 || e->unit) return 0;
   ResetLiveStatements();
   if (FlushActivity() != 0) return -1;
+  if (FlushTextIndex() != 0) return -1;
   // An injected commit failure stands for a full disk or an I/O error at
   // the commit: the group is lost, as it would be then.
   int injected = 0;
@@ -362,6 +366,7 @@ int CloseEngine(bool run_hook) {
       ExecSql("ROLLBACK TO op");
       ExecSql("RELEASE op");
       e->pending_activity.resize(e->activity_mark);
+      e->pending_index.resize(e->index_mark);
     } else {
       // Without a savepoint the operation goes with its group, as if the
       // process had been killed.
@@ -551,11 +556,16 @@ int WriteBegin(bool single) {
     e->op_undo = Engine::Undo::kSavepoint;
   }
   e->activity_mark = e->pending_activity.size();
+  e->index_mark = e->pending_index.size();
   e->depth = 1;
   return 0;
 }
 
 }  // namespace
+
+void StoreRollbackGroup() {
+  if (g_engine != nullptr && g_engine->in_group) RollbackGroup(g_engine);
+}
 
 int FlushActivity() {
   Engine* e = g_engine;
@@ -582,6 +592,7 @@ int StoreWriteEnd(int rc) {
       ExecSql("ROLLBACK TO op");
       ExecSql("RELEASE op");
       e->pending_activity.resize(e->activity_mark);
+      e->pending_index.resize(e->index_mark);
       e->counter_seen = -1;
     } else {
       ++e->group_writes;
@@ -596,6 +607,7 @@ int StoreWriteEnd(int rc) {
       RollbackGroup(e);
     } else {
       e->pending_activity.resize(e->activity_mark);
+      e->pending_index.resize(e->index_mark);
       e->counter_seen = -1;
     }
     StoreFail(saved);
@@ -799,6 +811,7 @@ int EngBeginUnit() {
   e->unit_savepoint = true;
   e->unit_writes = e->group_writes;
   e->unit_activity = e->pending_activity.size();
+  e->unit_index = e->pending_index.size();
   e->unit_after_commit = e->after_commit.size();
   return 0;
 }

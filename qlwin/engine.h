@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "qlwin/tables.h"
@@ -73,6 +74,14 @@ struct Engine {
   int lost_detail = 0;
   std::string lost_text;
   size_t activity_mark = 0;  // its size when the running operation began
+  // Text-index work of the open group not done yet (qlwin/textindex.cc):
+  // documents to (re)index (true) or to take out of the index (false), in
+  // the order asked. Done in one go right before the group commits, and
+  // before anything searches the index: FTS5 then writes its terms once per
+  // group instead of once per savepoint (it flushes at every one). Part of
+  // the group: lost with it, cut back like the activity records.
+  std::vector<std::pair<uint32_t, bool>> pending_index;
+  size_t index_mark = 0;     // its size when the running operation began
   int group_writes = 0;
   int64_t group_start = 0;   // CoarseMs() when the group began
   int max_writes = 1000;
@@ -87,6 +96,7 @@ struct Engine {
   int unit_writes = 0;
   size_t unit_activity = 0;
   size_t unit_after_commit = 0;
+  size_t unit_index = 0;
   std::vector<std::function<void()>> after_commit;
   // Files this process's copies created (resolved directory + "/" + name)
   // since the last commit: no committed record can name them yet, so they
@@ -152,6 +162,9 @@ void BindKey(sqlite3_stmt* s, int index, const KeyDef& k, const std::string& byt
 // Activity record for doc: text, version number, the opening user, now.
 // Inside a write operation; held with the group until FlushActivity.
 int WriteActivity(uint32_t doc, const char* text, uint16_t version);
+// Rolls the open group back (a held part of it could not be done: the
+// group's writes cannot be kept without it).
+void StoreRollbackGroup();
 // Inserts the held activity records (outside any operation, inside the open
 // group). 0, or -1 after the group was rolled back: its operations cannot be
 // kept without their activity. Inside an operation the records stay held

@@ -98,6 +98,7 @@ int EngRebuildTextIndex(long* indexed) {
   StoreClearError();
   if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
   if (indexed) *indexed = 0;
+  if (FlushTextIndex() != 0) return -1;  // nothing asked before stays behind the clearing
   if (int rc = StoreWriteBegin()) return rc;
   sqlite3_stmt* st = StorageStatement("DELETE FROM doc_text");
   int rc = st ? (sqlite3_step(st) == SQLITE_DONE ? 0 : StoreSqlFail(sqlite3_errcode(StoreDb()), "text index clear")) : -1;

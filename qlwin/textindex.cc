@@ -3,6 +3,9 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "qlwin/layout/profile.h"
 #include "qlwin/qlwin.h"
@@ -84,7 +87,50 @@ bool HasDocsizeTable() {
 
 }  // namespace
 
+namespace {
+
+// The text-index request of the open group for doc that is still to be
+// done: 1 index it, 0 take it out, -1 none.
+int PendingRequest(uint32_t doc) {
+  const Engine* e = TheEngine();
+  if (e == nullptr) return -1;
+  for (auto it = e->pending_index.rbegin(); it != e->pending_index.rend(); ++it)
+    if (it->first == doc) return it->second ? 1 : 0;
+  return -1;
+}
+
+int RemoveNow(uint32_t doc) {
+  sqlite3_stmt* st = StorageStatement("DELETE FROM doc_text WHERE rowid = ?1");
+  if (!st) return -1;
+  sqlite3_bind_int64(st, 1, doc);
+  return Step(st, "text index delete");
+}
+
+// The entry of doc built from its profile, comment and file as they are now.
+int PutNow(uint32_t doc) {
+  namespace pr = layout::profile;
+  unsigned char profile[pr::kSize];
+  std::string loc, file;
+  if (int rc = OamOwnPlace(doc, 0, &loc, &file, &profile)) return StoreFail(rc);
+  TextColumns cols;
+  ProfileTextColumns(profile, &cols);
+  cols[kTextColumnCount - 2] = CommentText(doc);
+  if (!loc.empty() && !file.empty()) cols[kTextColumnCount - 1] = PlainFileText(JoinStoragePath(loc, file));
+  if (int rc = RemoveNow(doc)) return rc;
+  sqlite3_stmt* st = StorageStatement(InsertSql());
+  if (!st) return -1;
+  sqlite3_bind_int64(st, 1, doc);
+  for (int i = 0; i < kTextColumnCount; ++i)
+    sqlite3_bind_text(st, i + 2, cols[i].data(), static_cast<int>(cols[i].size()), SQLITE_STATIC);
+  int rc = Step(st, "text index insert");
+  sqlite3_clear_bindings(st);
+  return rc;
+}
+
+}  // namespace
+
 bool TextIndexHas(uint32_t doc) {
+  if (int pending = PendingRequest(doc); pending >= 0) return pending == 1;
   // Runs for every profile rewrite: a plain rowid look-up in the docsize
   // table costs a fraction of a query through the FTS5 virtual table.
   sqlite3_stmt* st = StorageStatement(HasDocsizeTable() ? "SELECT 1 FROM doc_text_docsize WHERE id = ?1"
@@ -97,30 +143,51 @@ bool TextIndexHas(uint32_t doc) {
 }
 
 int TextIndexRemove(uint32_t doc) {
-  sqlite3_stmt* st = StorageStatement("DELETE FROM doc_text WHERE rowid = ?1");
-  if (!st) return -1;
-  sqlite3_bind_int64(st, 1, doc);
-  return Step(st, "text index delete");
+  Engine* e = TheEngine();
+  if (e == nullptr) return StoreFail(kEngFileNotOpen);
+  e->pending_index.emplace_back(doc, false);
+  return 0;
 }
 
 int TextIndexPut(uint32_t doc) {
+  Engine* e = TheEngine();
+  if (e == nullptr) return StoreFail(kEngFileNotOpen);
   namespace pr = layout::profile;
+  unsigned char key[pr::kSize] = {};
   unsigned char profile[pr::kSize];
-  std::string loc, file;
-  if (int rc = OamOwnPlace(doc, 0, &loc, &file, &profile)) return StoreFail(rc);
-  TextColumns cols;
-  ProfileTextColumns(profile, &cols);
-  cols[kTextColumnCount - 2] = CommentText(doc);
-  if (!loc.empty() && !file.empty()) cols[kTextColumnCount - 1] = PlainFileText(JoinStoragePath(loc, file));
-  if (int rc = TextIndexRemove(doc)) return rc;
-  sqlite3_stmt* st = StorageStatement(InsertSql());
-  if (!st) return -1;
-  sqlite3_bind_int64(st, 1, doc);
-  for (int i = 0; i < kTextColumnCount; ++i)
-    sqlite3_bind_text(st, i + 2, cols[i].data(), static_cast<int>(cols[i].size()), SQLITE_STATIC);
-  int rc = Step(st, "text index insert");
-  sqlite3_clear_bindings(st);
-  return rc;
+  layout::PutU32(key, pr::kDocNumber, doc);
+  if (StoreGet(kTabProfile, 1, key, profile) != 0) return -1;  // -101 recorded
+  e->pending_index.emplace_back(doc, true);
+  return 0;
+}
+
+int FlushTextIndex() {
+  Engine* e = TheEngine();
+  if (e == nullptr || e->pending_index.empty() || e->depth > 0) return 0;
+  std::vector<std::pair<uint32_t, bool>> work;
+  work.swap(e->pending_index);
+  e->index_mark = 0;
+  // Each document's last request is the one that counts.
+  std::unordered_map<uint32_t, size_t> last;
+  for (size_t i = 0; i < work.size(); ++i) last[work[i].first] = i;
+  // The flush is done like one operation: what it calls of the engine (the
+  // strings, the control record) never commits the group half-way.
+  ++e->depth;
+  int rc = 0;
+  for (size_t i = 0; i < work.size() && rc == 0; ++i) {
+    const auto [doc, put] = work[i];
+    if (last[doc] != i) continue;
+    rc = put ? PutNow(doc) : RemoveNow(doc);
+    // A document deleted after it was queued leaves no entry.
+    if (rc != 0 && put && EngGetLastError() == kEngNotFound) rc = RemoveNow(doc);
+  }
+  --e->depth;
+  if (rc != 0) {
+    int saved = EngGetLastError();
+    StoreRollbackGroup();
+    return StoreFail(saved != 0 ? saved : kEngDatabaseError);
+  }
+  return 0;
 }
 
 int EngIndexText(int index, uint32_t doc) {
