@@ -155,7 +155,7 @@ int CreRunArgs(int count, char** list) {
   LaunchOutcome launched = RunProgram(run);
   WaitProgram(run, launched);
   int failed = CompleteFiles(run);
-  return (failed > 0 || !launched.started) ? kExitCreFailed : kExitNormal;
+  return (failed > 0 || !launched.started) ? kExitSomeFailed : kExitNormal;
 }
 
 void CreExit() { RemoveShortCopies(); }

@@ -13,9 +13,10 @@
 #include "lib/program/program.h"
 #include "lib/report/report.h"
 
-// Exit codes of the program's own.
-constexpr int kExitCreRefused = 10;  // an invalid code, a failed path request or version addition
-constexpr int kExitCreFailed = 20;   // the program did not start or a completion call failed
+// Exit code of the program's own: an invalid code, a failed path request
+// or version addition. (A program that did not start or a completion call
+// that failed ends the run with the shared kExitSomeFailed, 20.)
+constexpr int kExitCreRefused = 10;
 
 // Slots of the path-request table.
 constexpr int kSlotNew = 0;

@@ -168,11 +168,14 @@ int GetKey(int options);
 char* ReadLine(char* buffer, std::size_t capacity);
 
 // Asks "question (Y/N) " on a blanked line; 1 for Y, 0 for N (y, n accepted).
+// On the terminal the line is blanked again afterwards; in a plain
+// transcript it stays as "question" + the answer as typed, one line.
 int AskYesNo(const char* question);
 
 // PressAKey options: 1 ESC ends the run (code 3), "     (Press ESC to exit)"
 // shown; 2 pause even when standard output is not a terminal (without it
-// the plain presenter returns 0 at once). Returns the key.
+// the plain presenter returns 0 at once; with it the prompt and the key stay
+// in the transcript as one line). Returns the key.
 constexpr int kPressEscExits = 1;
 constexpr int kPressAlways = 2;
 int PressAKey(int options);

@@ -77,7 +77,8 @@ void EndQuestion(int typed) {
     return;
   }
   std::string answer;
-  if (typed >= 32 && typed != 127 && typed < 0x110000) Utf8Append(answer, static_cast<char32_t>(typed));
+  if (typed >= 32 && typed != 127 && typed < 0x110000)
+    Utf8Append(answer, static_cast<char32_t>(typed));
   FilePrintf(StdErr, "%s\n", answer.c_str());
 }
 

@@ -262,7 +262,8 @@ TEST_F(ProgramTest, AWalkEndsWithItsCountLineAndExitCode20WhenAnythingFailed) {
     const char* line;
   } cases[] = {
       {{"done", "done"}, 0, "2 items: 2 done, 0 failed."},
-      {{"done", "unchanged", "passed"}, 0, "3 items: 1 done, 1 unchanged, 1 passed over, 0 failed."},
+      {{"done", "unchanged", "passed"}, 0,
+       "3 items: 1 done, 1 unchanged, 1 passed over, 0 failed."},
       {{"done", "failed"}, kExitSomeFailed, "2 items: 1 done, 1 failed."},
       {{"refused", "done"}, kExitSomeFailed,
        "1 item: 1 done, 0 failed. 1 list item refused."},

@@ -29,10 +29,12 @@ TEST(CountLine, PartsAlwaysAddUpAndRefusedItemsAreNamed) {
   c.done = 2;
   c.passedOver = 1;  // the program has no word for it: shown all the same
   c.refusedItems = 1;
-  EXPECT_EQ(CountLine(kShort, c), "3 lines: 2 imported, 1 passed over, 0 failed. 1 list item refused.");
+  EXPECT_EQ(CountLine(kShort, c),
+            "3 lines: 2 imported, 1 passed over, 0 failed. 1 list item refused.");
   c.refusedItems = 2;
   EXPECT_TRUE(c.anyFailed());
-  EXPECT_EQ(CountLine(kShort, c), "3 lines: 2 imported, 1 passed over, 0 failed. 2 list items refused.");
+  EXPECT_EQ(CountLine(kShort, c),
+            "3 lines: 2 imported, 1 passed over, 0 failed. 2 list items refused.");
 }
 
 TEST(Tally, CountsStartTheWalkAndResetClearsIt) {

@@ -5,7 +5,7 @@
 # or through $COMSPEC /c; the short copy CP1 for a long line, made in a
 # private directory (never the current one) and removed at the end; a line
 # still too long; a program that does not exist, or one that fails; a
-# SIGTERM while the program runs; /DEBUG.
+# SIGTERM while the program runs; /DEBUG; a second copy while one runs.
 . "$QL_SOURCE_DIR/tests/lib.sh"
 . "$QL_SOURCE_DIR/tests/crepro/crepro_fixture.bash"
 
@@ -206,14 +206,30 @@ if grep -q "Error calling OAM" "$T/term.log"; then fail "terminated: no completi
 expect_text "terminated: its document stays" "LETTER" \
   "$(columns "$D" DocNumber type | tail -n 1 | cut -d, -f2)"
 
+# A second copy while one runs (its program waits for its input): refused
+# with exit code 6, nothing stored; the first goes on to its end.
+cat >"$T/bin/reads.sh" <<'EOF'
+#!/bin/sh
+read -r line
+echo "read: $line" >"$2"
+EOF
+chmod +x "$T/bin/reads.sh"
+before=$(profile_count "$D")
+hold_running QLCrePro /data="$D" /user=jsmith /type=memo /app=word 100 1 reads.sh
+expect_second_copy "second copy" QLCrePro /data="$D" /user=jsmith /type=memo /app=word 100 1 record.sh
+expect_text "second copy: nothing stored" "$((before + 1))" "$(profile_count "$D")"
+release_running
+expect_text "first copy: done" 0 "$held_rc"
+
 expect_text "nothing stray in the current directory" "CP1" "$(ls "$T/cwd")"
-# Documents 301 and 302 never got their file; every other has its own.
+# Documents 301, 302 and 305 never got their file; every other has its own.
 expect_text "stored files" "MEMO/0/00000100.001
 MEMO/0/00000101.001
 MEMO/0/00000102.001
 MEMO/0/00000103.001
 MEMO/0/00000303.001
 MEMO/0/00000304.001
+MEMO/0/00000306.001
 MEMO/$LONG/0/00000200.001
 MEMO/$LONG/0/00000201.001
 MEMO/$LONG/0/00000300.001" "$(cd "$S" && find . -type f | sed 's|^\./||' | sort)"

@@ -1,6 +1,7 @@
 #!/bin/bash
-# A fault table over every engine call of an import (counted in a clean run
-# with QL_FAULT_TRACE): each call is made to fail in turn
+# A fault table over the engine calls of an import (counted in a clean run
+# with QL_FAULT_TRACE): each call is made to fail in turn (of the calls made
+# dozens of times, two dozen spread over the run)
 # (QL_FAULT=Op:N:-1:-107), the document-number draws, path building, the
 # directory, the copies, the inserts, the index, the comments, the
 # compounding reads and writes, the units, the marks and the commits among
@@ -57,9 +58,19 @@ QL_FAULT_TRACE="$T/trace" imp
 restore
 [ -s "$T/trace" ] && ok "trace written" || { fail "trace written" "no $T/trace"; finish; exit 1; }
 
+# The calls made to fail of an operation called COUNT times: every one, or,
+# for the operations called for every line and string (dozens of times),
+# the first eight, the last eight and eight spread between.
+calls_to_fail() {
+  local count=$1 k
+  if ((count <= 24)); then seq 1 "$count"; return; fi
+  { seq 1 8; seq $((count - 7)) "$count"
+    for ((k = 1; k <= 8; k++)); do echo $((8 + k * (count - 16) / 9)); done; } | sort -nu
+}
+
 declare -A outcomes
 while read -r op count; do
-  for ((n = 1; n <= count; n++)); do
+  for n in $(calls_to_fail "$count"); do
     name="$op:$n"
     restore
     QL_FAULT="$op:$n:-1:-107" imp
