@@ -91,7 +91,8 @@ int EngBuildDocPath(void* profile) {
   if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
   if (!profile) return StoreFail(kEngInvalidParam);
   const DocPathSetup& setup = Setup();
-  std::string location, file, why;
+  thread_local std::string location, file;  // their room stays from call to call
+  std::string why;
   bool built;
   if (!setup.rules_why.empty()) {
     why = setup.rules_why;

@@ -82,6 +82,10 @@ void* g_rollback_ctx = nullptr;
 // that log lines about the lost writes stay held instead of going out.
 bool g_rollback_pending = false;
 
+// Transactions begun, by every engine of the process: a number names one
+// transaction for good (caches kept for one transaction compare it).
+uint64_t g_transactions = 0;
+
 // Commit timer.
 std::mutex g_timer_mu;
 std::condition_variable g_timer_cv;
@@ -154,7 +158,7 @@ void BeginRead(Engine* e) {
   if (e->in_group || e->in_read || !sqlite3_get_autocommit(e->db)) return;
   if (ExecSql("BEGIN") != SQLITE_DONE) return;  // the reads then run one by one
   e->in_read = true;
-  ++e->txn_serial;
+  e->txn_serial = ++g_transactions;
   e->read_start = CoarseMs();
 }
 
@@ -389,6 +393,9 @@ Engine* TheEngine() { return g_engine; }
 
 void BeginReadTransaction(Engine* e) { BeginRead(e); }
 
+EngineLock::EngineLock() { g_mu.lock(); }
+EngineLock::~EngineLock() { g_mu.unlock(); }
+
 ApiCall::ApiCall(bool keep_error) : keep_error_(keep_error) {
   g_mu.lock();
   if (keep_error_) {
@@ -518,7 +525,7 @@ int WriteBegin(bool single) {
     int rc = ExecSql("BEGIN IMMEDIATE");
     if (rc != SQLITE_DONE) return StoreSqlFail(rc, "begin");
     e->in_group = true;
-    ++e->txn_serial;
+    e->txn_serial = ++g_transactions;
     e->group_writes = 0;
     e->group_start = CoarseMs();
     e->op_undo = Engine::Undo::kWholeGroup;  // nothing else in the group yet

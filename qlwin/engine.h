@@ -89,9 +89,10 @@ struct Engine {
   // write, EngCommit, close, or until it is group_ms old.
   bool in_read = false;
   int64_t read_start = 0;    // CoarseMs() when it began
-  // The view mark (qlwin/read_ahead.cc): transactions begun (read or write),
-  // the one whose PRAGMA data_version was read last and that value, and the
-  // profiles a walk holds read ahead.
+  // The open (or last) transaction, numbered across all engines of the
+  // process; the view mark's (qlwin/read_ahead.cc) transaction whose PRAGMA
+  // data_version was read last and that value, and the profiles a walk
+  // holds read ahead.
   uint64_t txn_serial = 0;
   uint64_t version_txn = ~uint64_t{0};
   int64_t data_version = -1;
@@ -129,6 +130,16 @@ class ApiCall {
   bool keep_error_;
   int saved_error_ = 0;
   int saved_errno_ = 0;
+};
+
+// The engine lock alone, for calls that only look at or set the engine's
+// own state (no hooks run, no error is cleared, nothing is committed).
+class EngineLock {
+ public:
+  EngineLock();
+  ~EngineLock();
+  EngineLock(const EngineLock&) = delete;
+  EngineLock& operator=(const EngineLock&) = delete;
 };
 
 // -1/-112 unless a dataset is open.

@@ -30,7 +30,7 @@ void ViewProfileWritten(uint32_t doc) {
 }
 
 void EngWatchProfiles(uint32_t low, uint32_t high) {
-  ApiCall call(true);
+  EngineLock lock;
   Engine* e = TheEngine();
   if (e == nullptr) return;
   e->watch_low = low;
@@ -38,8 +38,17 @@ void EngWatchProfiles(uint32_t low, uint32_t high) {
 }
 
 uint64_t EngViewMark() {
+  Engine* e = nullptr;
+  {
+    // The usual case, a transaction whose version was read already, under
+    // the engine lock alone.
+    EngineLock lock;
+    e = TheEngine();
+    if (e == nullptr) return ++g_serial;
+    if ((e->in_group || e->in_read) && e->version_txn == e->txn_serial) return g_serial;
+  }
   ApiCall call(true);
-  Engine* e = TheEngine();
+  e = TheEngine();
   if (e == nullptr) return ++g_serial;
   // ApiCall(true) opens no read transaction: this call does, as a reading
   // call would, so that the version read is the one its reads see.

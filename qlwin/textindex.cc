@@ -84,7 +84,39 @@ bool HasDocsizeTable() {
 
 }  // namespace
 
+namespace {
+
+// Whether the index is known to hold no entry: asked once per transaction
+// of ours (nobody else writes while it lasts; our own entries mark it as not
+// empty at once), so that rewriting the profiles of a dataset that indexes
+// nothing costs no look-up per profile.
+struct EmptyIndex {
+  uint64_t txn = ~uint64_t{0};  // the transaction it was asked in
+  bool empty = false;
+};
+EmptyIndex g_empty;
+
+bool IndexEmpty() {
+  Engine* e = TheEngine();
+  if (e == nullptr || (!e->in_group && !e->in_read)) return false;  // no transaction: ask each time
+  if (g_empty.txn != e->txn_serial) {
+    sqlite3_stmt* st = StorageStatement(HasDocsizeTable() ? "SELECT 1 FROM doc_text_docsize LIMIT 1"
+                                                          : "SELECT 1 FROM doc_text LIMIT 1");
+    if (!st) return false;
+    g_empty.empty = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_reset(st);
+    g_empty.txn = e->txn_serial;
+  }
+  return g_empty.empty;
+}
+
+// An entry was written: the index is not empty.
+void IndexNotEmpty() { g_empty.empty = false; }
+
+}  // namespace
+
 bool TextIndexHas(uint32_t doc) {
+  if (IndexEmpty()) return false;
   // Runs for every profile rewrite: a plain rowid look-up in the docsize
   // table costs a fraction of a query through the FTS5 virtual table.
   sqlite3_stmt* st = StorageStatement(HasDocsizeTable() ? "SELECT 1 FROM doc_text_docsize WHERE id = ?1"
@@ -118,6 +150,7 @@ int TextIndexPut(uint32_t doc) {
   sqlite3_bind_int64(st, 1, doc);
   for (int i = 0; i < kTextColumnCount; ++i)
     sqlite3_bind_text(st, i + 2, cols[i].data(), static_cast<int>(cols[i].size()), SQLITE_STATIC);
+  IndexNotEmpty();
   int rc = Step(st, "text index insert");
   sqlite3_clear_bindings(st);
   return rc;
