@@ -331,15 +331,49 @@ int WriteActivity(uint32_t doc, const char* text, uint16_t version) {
   return 0;
 }
 
+namespace {
+
+// Activity records inserted by one statement (a group of a thousand
+// changes holds a thousand): one VALUES row each, in the order given, so
+// that their row ids keep the order in which they were written.
+constexpr size_t kActivityRowsPerInsert = 50;
+
+int InsertActivityRows(const TableDef& t, const unsigned char* recs, size_t count) {
+  namespace a = layout::activity;
+  const KeyDef& k = t.keys[0];
+  static const std::string sql = [&t, &k] {
+    std::string q = std::string("INSERT INTO ") + t.name + "(rec, " + k.column + ") VALUES (?, ?)";
+    for (size_t i = 1; i < kActivityRowsPerInsert; ++i) q += ", (?, ?)";
+    return q;
+  }();
+  sqlite3_stmt* s = Stmt(sql);
+  if (s == nullptr) return StoreSqlFail(sqlite3_errcode(StoreDb()), "insert");
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned char* rec = recs + i * a::kSize;
+    sqlite3_bind_blob(s, static_cast<int>(2 * i + 1), rec, a::kSize, SQLITE_STATIC);
+    BindKey(s, static_cast<int>(2 * i + 2), k, EncodeKey(k, rec));
+  }
+  int rc = sqlite3_step(s);
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  return rc == SQLITE_DONE ? 0 : StoreSqlFail(rc, "insert");
+}
+
+}  // namespace
+
 int InsertHeldActivity() {
   Engine* e = TheEngine();
   const TableDef& t = *FindTable(kTabActivity);
   std::vector<unsigned char> held;
   held.swap(e->pending_activity);
   e->activity_mark = 0;
+  const size_t count = held.size() / t.size;
+  size_t done = 0;
+  for (; done + kActivityRowsPerInsert <= count; done += kActivityRowsPerInsert)
+    if (InsertActivityRows(t, held.data() + done * t.size, kActivityRowsPerInsert) != 0) return -1;
   int64_t rowid;
-  for (size_t at = 0; at < held.size(); at += t.size)
-    if (InsertRow(t, held.data() + at, &rowid) != 0) return -1;
+  for (; done < count; ++done)
+    if (InsertRow(t, held.data() + done * t.size, &rowid) != 0) return -1;
   return 0;
 }
 

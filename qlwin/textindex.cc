@@ -28,7 +28,7 @@ std::string CreateSql() {
 
 const char* InsertSql() {
   static const std::string sql = [] {
-    std::string s = "INSERT INTO doc_text(rowid";
+    std::string s = "INSERT OR REPLACE INTO doc_text(rowid";
     for (const TextColumn& c : kTextColumns) s += std::string(", ") + std::string(c.column);
     s += ") VALUES(?1";
     for (int i = 0; i < kTextColumnCount; ++i) s += ", ?" + std::to_string(i + 2);
@@ -135,16 +135,24 @@ int TextIndexRemove(uint32_t doc) {
   return Step(st, "text index delete");
 }
 
-int TextIndexPut(uint32_t doc) {
+int TextIndexPut(uint32_t doc, const void* stored) {
   namespace pr = layout::profile;
   unsigned char profile[pr::kSize];
   std::string loc, file;
-  if (int rc = OamOwnPlace(doc, 0, &loc, &file, &profile)) return StoreFail(rc);
+  if (stored != nullptr) {
+    std::memcpy(profile, stored, sizeof profile);
+    loc = layout::TextString(profile, pr::kLocation);
+    file = layout::TextString(profile, pr::kFile);
+  } else if (int rc = OamOwnPlace(doc, 0, &loc, &file, &profile)) {
+    return StoreFail(rc);
+  }
   TextColumns cols;
   ProfileTextColumns(profile, &cols);
   cols[kTextColumnCount - 2] = CommentText(doc);
   if (!loc.empty() && !file.empty()) cols[kTextColumnCount - 1] = PlainFileText(JoinStoragePath(loc, file));
-  if (int rc = TextIndexRemove(doc)) return rc;
+  // One statement, which replaces the entry the document may have: a
+  // delete and an insert would need a savepoint, which makes FTS5 write
+  // out what it holds for the transaction at every document.
   sqlite3_stmt* st = StorageStatement(InsertSql());
   if (!st) return -1;
   sqlite3_bind_int64(st, 1, doc);
@@ -163,7 +171,7 @@ int EngIndexText(int index, uint32_t doc) {
   StoreClearError();
   if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
   if (index != 0 && index != 1) return StoreFail(kEngInvalidParam);
-  if ((rc = StoreWriteBegin())) return rc;
+  if ((rc = StoreWriteBeginSingle())) return rc;  // one statement either way
   rc = index == 1 ? TextIndexPut(doc) : TextIndexRemove(doc);
   return StoreWriteEnd(rc);
 }
