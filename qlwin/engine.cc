@@ -653,9 +653,6 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
     if (rc != SQLITE_OK) return fail(StoreSqlFail(rc, "open"));
   }
   g_engine = e;
-  // The reads of the open (format mark, settings, user) share one read
-  // transaction, as the reads of any call do.
-  BeginRead(e);
   // A dataset is recognised by its format mark.
   sqlite3_stmt* s = Stmt("SELECT value FROM meta WHERE name = 'format'");
   if (s == nullptr || sqlite3_step(s) != SQLITE_ROW) {
@@ -665,6 +662,9 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
   sqlite3_reset(s);
   // A kept connection's dataset was brought up to date at its first open.
   if (!reused && UpgradeDatasetSchema(e->db) != 0) return fail(-1);
+  // The reads that follow (settings, user) share one read transaction, as
+  // the reads of any call do.
+  BeginRead(e);
   if (ApplySettings(e) != 0) return fail(-1);
   if (!reused) e->lock_owner = ProcessLockOwner();  // the same process
 
