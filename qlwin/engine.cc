@@ -43,6 +43,7 @@
 #include "qlwin/fault.h"
 #include "qlwin/charset.h"
 #include "qlwin/parked_connections.h"
+#include "qlwin/read_ahead.h"
 #include "qlwin/store.h"
 #include "qlwin/storage_hooks.h"
 #include "qlwin/storage_session.h"
@@ -123,6 +124,7 @@ int64_t CoarseMs() {
 // lost work the program must hear of (the rollback hook).
 void DropGroup(Engine* e) {
   if (e->group_writes > 0) g_rollback_pending = true;
+  ViewChanged();
   e->in_group = false;
   e->group_writes = 0;
   e->after_commit.clear();
@@ -153,6 +155,7 @@ void BeginRead(Engine* e) {
   if (e->in_group || e->in_read || !sqlite3_get_autocommit(e->db)) return;
   if (ExecSql("BEGIN") != SQLITE_DONE) return;  // the reads then run one by one
   e->in_read = true;
+  ++e->txn_serial;
   e->read_start = CoarseMs();
 }
 
@@ -340,6 +343,7 @@ int ApplySettings(Engine* e) {
 int CloseEngine(bool run_hook, bool park) {
   Engine* e = g_engine;
   EndRead(e);
+  ViewChanged();
   // An operation interrupted by exit() is undone, never committed half.
   if (e->depth > 0) {
     if (e->op_undo == Engine::Undo::kSavepoint) {
@@ -389,6 +393,8 @@ bool FileExists(const std::string& path) {
 }  // namespace
 
 Engine* TheEngine() { return g_engine; }
+
+void BeginReadTransaction(Engine* e) { BeginRead(e); }
 
 ApiCall::ApiCall(bool keep_error) : keep_error_(keep_error) {
   g_mu.lock();
@@ -519,6 +525,7 @@ int WriteBegin(bool single) {
     int rc = ExecSql("BEGIN IMMEDIATE");
     if (rc != SQLITE_DONE) return StoreSqlFail(rc, "begin");
     e->in_group = true;
+    ++e->txn_serial;
     e->group_writes = 0;
     e->group_start = CoarseMs();
     e->op_undo = Engine::Undo::kWholeGroup;  // nothing else in the group yet
@@ -560,6 +567,7 @@ int StoreWriteEnd(int rc) {
       rc = StoreSqlFail(r, "release");
       ExecSql("ROLLBACK TO op");
       ExecSql("RELEASE op");
+      ViewChanged();
       e->pending_activity.resize(e->activity_mark);
       e->counter_seen = -1;
     } else {
@@ -570,6 +578,7 @@ int StoreWriteEnd(int rc) {
     if (savepoint) {
       ExecSql("ROLLBACK TO op");
       ExecSql("RELEASE op");
+      ViewChanged();
     }
     if (e->op_undo == Engine::Undo::kWholeGroup) {
       RollbackGroup(e);
@@ -653,6 +662,9 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
     if (rc != SQLITE_OK) return fail(StoreSqlFail(rc, "open"));
   }
   g_engine = e;
+  // The reads of the open (format mark, settings, user) share one read
+  // transaction, as the reads of any call do.
+  BeginRead(e);
   // A dataset is recognised by its format mark.
   sqlite3_stmt* s = Stmt("SELECT value FROM meta WHERE name = 'format'");
   if (s == nullptr || sqlite3_step(s) != SQLITE_ROW) {
@@ -661,10 +673,12 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
   }
   sqlite3_reset(s);
   // A kept connection's dataset was brought up to date at its first open.
-  if (!reused && UpgradeDatasetSchema(e->db) != 0) return fail(-1);
-  // The reads that follow (settings, user) share one read transaction, as
-  // the reads of any call do.
-  BeginRead(e);
+  // The upgrade takes the write lock, which a read transaction may not hold.
+  if (!reused) {
+    EndRead(e);
+    if (UpgradeDatasetSchema(e->db) != 0) return fail(-1);
+    BeginRead(e);
+  }
   if (ApplySettings(e) != 0) return fail(-1);
   if (!reused) e->lock_owner = ProcessLockOwner();  // the same process
 
@@ -686,6 +700,7 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
     if (hr != 0) return fail(hr < 0 && EngGetLastError() == 0 ? StoreFail(hr) : -1);
   }
   StartTimer();
+  ViewChanged();
   return 0;
 }
 

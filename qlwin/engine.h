@@ -92,6 +92,13 @@ struct Engine {
   // write, EngCommit, close, or until it is group_ms old.
   bool in_read = false;
   int64_t read_start = 0;    // CoarseMs() when it began
+  // The view mark (qlwin/read_ahead.cc): transactions begun (read or write),
+  // the one whose PRAGMA data_version was read last and that value, and the
+  // profiles a walk holds read ahead.
+  uint64_t txn_serial = 0;
+  uint64_t version_txn = ~uint64_t{0};
+  int64_t data_version = -1;
+  uint32_t watch_low = 1, watch_high = 0;
   // Statements by their text (looked up without building a string).
   struct SqlHash {
     using is_transparent = void;
@@ -129,6 +136,10 @@ class ApiCall {
 
 // -1/-112 unless a dataset is open.
 int RequireOpen();
+
+// Opens the read transaction that reads share, unless a write group or a
+// read transaction is open (what every reading call does first).
+void BeginReadTransaction(Engine* e);
 
 // A cached prepared statement for sql (reset, bindings cleared).
 sqlite3_stmt* Stmt(std::string_view sql);
