@@ -32,7 +32,10 @@ bool IsDir(const std::string& p) {
 
 }  // namespace
 
-int UpgradeDatasetSchema(sqlite3* db) {
+namespace {
+
+// The SQL that adds what the dataset lacks (empty when nothing).
+std::string MissingSchema(sqlite3* db) {
   int count;
   const TableDef* tables = AllTables(&count);
   std::string sql;
@@ -45,10 +48,22 @@ int UpgradeDatasetSchema(sqlite3* db) {
     sqlite3_finalize(s);
     if (!has) sql += FileNameColumnUpgrade(tables[i]);
   }
-  if (sql.empty()) return 0;
-  sql = "BEGIN IMMEDIATE;\n" + sql + "COMMIT;";
+  return sql;
+}
+
+}  // namespace
+
+int UpgradeDatasetSchema(sqlite3* db) {
+  if (MissingSchema(db).empty()) return 0;
+  // Another process may be upgrading the same dataset: look again once the
+  // write lock is ours.
   char* err = nullptr;
-  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+  int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, &err);
+  if (rc == SQLITE_OK) {
+    std::string sql = MissingSchema(db);
+    if (!sql.empty()) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, &err);
+  }
   std::string why = err != nullptr ? err : sqlite3_errstr(rc);
   sqlite3_free(err);
   if (rc == SQLITE_OK) return 0;

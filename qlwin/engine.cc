@@ -42,6 +42,8 @@
 #include "qlwin/qlwin_admin.h"
 #include "qlwin/fault.h"
 #include "qlwin/charset.h"
+#include "qlwin/parked_connections.h"
+#include "qlwin/read_ahead.h"
 #include "qlwin/store.h"
 #include "qlwin/storage_hooks.h"
 #include "qlwin/storage_session.h"
@@ -122,6 +124,7 @@ int64_t CoarseMs() {
 // lost work the program must hear of (the rollback hook).
 void DropGroup(Engine* e) {
   if (e->group_writes > 0) g_rollback_pending = true;
+  ViewChanged();
   e->in_group = false;
   e->group_writes = 0;
   e->after_commit.clear();
@@ -152,6 +155,7 @@ void BeginRead(Engine* e) {
   if (e->in_group || e->in_read || !sqlite3_get_autocommit(e->db)) return;
   if (ExecSql("BEGIN") != SQLITE_DONE) return;  // the reads then run one by one
   e->in_read = true;
+  ++e->txn_serial;
   e->read_start = CoarseMs();
 }
 
@@ -257,13 +261,14 @@ void StartTimer() {
   g_timer = new std::thread(TimerLoop);
 }
 
-int CloseEngine(bool run_hook);
+int CloseEngine(bool run_hook, bool park = false);
 
 // At exit every open group is committed and the dataset closed.
 void AtExit() {
   {
     std::lock_guard<EngineMutex> lk(g_mu);
     if (g_engine != nullptr) CloseEngine(true);
+    CloseParkedConnections();
   }
   StopTimer();
 }
@@ -280,6 +285,8 @@ void ForkPrepare() {
   g_timer_was_running = g_timer != nullptr;
   StopTimer();
   g_mu.lock();
+  // No SQLite connection may cross a fork, not even a parked one.
+  CloseParkedConnections();
   g_timer_mu.lock();
 }
 void ForkParent() {
@@ -321,14 +328,22 @@ int ApplySettings(Engine* e) {
   e->max_ms = std::atoi(StoreSetting("group_ms", "250").c_str());
   if (e->max_ms < 1) e->max_ms = 250;
   std::string sync = StoreSetting("synchronous", "NORMAL");
-  std::string pragma = "PRAGMA synchronous=" + std::string(sync == "FULL" ? "FULL" : "NORMAL");
-  int rc = sqlite3_exec(e->db, pragma.c_str(), nullptr, nullptr, nullptr);
-  return rc == SQLITE_OK ? 0 : StoreSqlFail(rc, "settings");
+  // A kept connection has it set already, as a rule (it opens often).
+  const int level = sync == "FULL" ? 2 : 1;
+  if (e->sync_level == level) return 0;
+  EndRead(e);  // the level may not change inside a transaction
+  int rc = ExecSql(level == 2 ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) return StoreSqlFail(rc, "settings");
+  e->sync_level = level;
+  return 0;
 }
 
-int CloseEngine(bool run_hook) {
+// park: keep the connection ready for the next open of the same dataset
+// when the close succeeded (qlwin/parked_connections.h).
+int CloseEngine(bool run_hook, bool park) {
   Engine* e = g_engine;
   EndRead(e);
+  ViewChanged();
   // An operation interrupted by exit() is undone, never committed half.
   if (e->depth > 0) {
     if (e->op_undo == Engine::Undo::kSavepoint) {
@@ -364,11 +379,7 @@ int CloseEngine(bool run_hook) {
   }
   StorageOnClose();
   ResetLiveStatements();
-  FinalizeTableStatements(e);
-  for (auto& kv : e->cache) sqlite3_finalize(kv.second);
-  e->cache.clear();
-  sqlite3_close_v2(e->db);
-  delete e;
+  if (!(park && rc == 0 && ParkConnection(e))) CloseConnection(e);
   g_engine = nullptr;
   if (run_hook) RunHook();
   return rc;
@@ -382,6 +393,8 @@ bool FileExists(const std::string& path) {
 }  // namespace
 
 Engine* TheEngine() { return g_engine; }
+
+void BeginReadTransaction(Engine* e) { BeginRead(e); }
 
 ApiCall::ApiCall(bool keep_error) : keep_error_(keep_error) {
   g_mu.lock();
@@ -512,6 +525,7 @@ int WriteBegin(bool single) {
     int rc = ExecSql("BEGIN IMMEDIATE");
     if (rc != SQLITE_DONE) return StoreSqlFail(rc, "begin");
     e->in_group = true;
+    ++e->txn_serial;
     e->group_writes = 0;
     e->group_start = CoarseMs();
     e->op_undo = Engine::Undo::kWholeGroup;  // nothing else in the group yet
@@ -553,6 +567,7 @@ int StoreWriteEnd(int rc) {
       rc = StoreSqlFail(r, "release");
       ExecSql("ROLLBACK TO op");
       ExecSql("RELEASE op");
+      ViewChanged();
       e->pending_activity.resize(e->activity_mark);
       e->counter_seen = -1;
     } else {
@@ -563,6 +578,7 @@ int StoreWriteEnd(int rc) {
     if (savepoint) {
       ExecSql("ROLLBACK TO op");
       ExecSql("RELEASE op");
+      ViewChanged();
     }
     if (e->op_undo == Engine::Undo::kWholeGroup) {
       RollbackGroup(e);
@@ -620,27 +636,35 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
   if (lr != 0) return lr;
 
   InstallProcessHooks();
-  Engine* e = new Engine;
-  e->dir = dir;
-  int rc = sqlite3_open_v2(dbpath.c_str(), &e->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
-  g_engine = e;
+  // The connection this process kept at the last close of this dataset, or
+  // a new one.
+  Engine* e = TakeParkedConnection(dir, dbpath);
+  const bool reused = e != nullptr;
   auto fail = [&](int r) {
-    FinalizeTableStatements(e);
-    for (auto& kv : e->cache) sqlite3_finalize(kv.second);
-    sqlite3_close_v2(e->db);
-    delete e;
+    CloseConnection(e);
     g_engine = nullptr;
     return r;
   };
-  if (rc != SQLITE_OK) return fail(StoreSqlFail(rc, "open"));
-  sqlite3_busy_timeout(e->db, kBusyTimeoutMs);
-  sqlite3_extended_result_codes(e->db, 1);
-  // The savepoint of each operation journals the pages it changes: keep that
-  // journal in memory, not in a temporary file.
-  rc = sqlite3_exec(e->db, "PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY", nullptr, nullptr,
-                    nullptr);
-  if (rc != SQLITE_OK) return fail(StoreSqlFail(rc, "open"));
+  if (!reused) {
+    e = new Engine;
+    e->dir = dir;
+    g_engine = e;
+    int rc = sqlite3_open_v2(dbpath.c_str(), &e->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) return fail(StoreSqlFail(rc, "open"));
+    NoteConnectionFile(e, dbpath);
+    sqlite3_busy_timeout(e->db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(e->db, 1);
+    // The savepoint of each operation journals the pages it changes: keep that
+    // journal in memory, not in a temporary file.
+    rc = sqlite3_exec(e->db, "PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY", nullptr, nullptr,
+                      nullptr);
+    if (rc != SQLITE_OK) return fail(StoreSqlFail(rc, "open"));
+  }
+  g_engine = e;
+  // The reads of the open (format mark, settings, user) share one read
+  // transaction, as the reads of any call do.
+  BeginRead(e);
   // A dataset is recognised by its format mark.
   sqlite3_stmt* s = Stmt("SELECT value FROM meta WHERE name = 'format'");
   if (s == nullptr || sqlite3_step(s) != SQLITE_ROW) {
@@ -648,9 +672,15 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
     return fail(StoreFail(kEngOwnText, dbpath + " is not a Quillon dataset."));
   }
   sqlite3_reset(s);
-  if (UpgradeDatasetSchema(e->db) != 0) return fail(-1);
+  // A kept connection's dataset was brought up to date at its first open.
+  // The upgrade takes the write lock, which a read transaction may not hold.
+  if (!reused) {
+    EndRead(e);
+    if (UpgradeDatasetSchema(e->db) != 0) return fail(-1);
+    BeginRead(e);
+  }
   if (ApplySettings(e) != 0) return fail(-1);
-  e->lock_owner = ProcessLockOwner();
+  if (!reused) e->lock_owner = ProcessLockOwner();  // the same process
 
   if (user != nullptr && *user != '\0') {
     unsigned char rec[layout::user::kSize] = {};
@@ -661,9 +691,16 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
     if (StoreGet(kTabUser, 1, rec, rec) != 0) return fail(StoreFail(kEngNotFound));
     e->user = code;
   }
-  int hr = StorageOnOpen(e->db);
-  if (hr != 0) return fail(hr < 0 && EngGetLastError() == 0 ? StoreFail(hr) : -1);
+  if (reused) {
+    // The schema is this connection's already; what the storage code reads
+    // once per open is read again.
+    StorageSessionSettingsChanged();
+  } else {
+    int hr = StorageOnOpen(e->db);
+    if (hr != 0) return fail(hr < 0 && EngGetLastError() == 0 ? StoreFail(hr) : -1);
+  }
   StartTimer();
+  ViewChanged();
   return 0;
 }
 
@@ -672,7 +709,7 @@ int EngCloseDataset() {
   int frc;
   if (FaultCheck("EngCloseDataset", &frc)) return frc;
   if (g_engine == nullptr) return StoreFail(kEngFileNotOpen);
-  return CloseEngine(true);
+  return CloseEngine(true, true);
 }
 
 int EngShutdown(int how) {
@@ -683,6 +720,7 @@ int EngShutdown(int how) {
     int frc;
     if (FaultCheck("EngShutdown", &frc)) return frc;
     if (g_engine != nullptr) rc = CloseEngine(true);
+    CloseParkedConnections();
   }
   StopTimer();
   return rc;

@@ -54,6 +54,9 @@ struct Engine {
   sqlite3* db = nullptr;
   std::string dir;
   std::string user;          // opening user (internal), cut to 8
+  // The dataset file the connection was opened on (qlwin/parked_connections.h).
+  uint64_t file_dev = 0, file_ino = 0;
+  int sync_level = 0;        // PRAGMA synchronous as set: 1 NORMAL, 2 FULL, 0 not yet
   // Write groups.
   bool in_group = false;
   int depth = 0;             // nesting of StoreWriteBegin
@@ -80,15 +83,22 @@ struct Engine {
   bool per_operation = false;
   bool batch = false;         // EngBeginBatch: one transaction until EngEndBatch
   std::vector<std::function<void()>> after_commit;
-  // Files this process's copies created (resolved directory + "/" + name)
-  // since the last commit: no committed record can name them yet, so they
-  // may be removed at once (qlwin/oam.cc). Forgotten at every commit.
+  // Files this process's copies created since the last commit (keys of
+  // FreshFileKey, qlwin/oam_internal.h): no committed record can name them
+  // yet, so they may be removed at once (qlwin/oam.cc). Forgotten at every commit.
   std::unordered_set<std::string> fresh_files;
   // The read transaction that reads share outside a write group (see
   // engine.cc): open from the first call after a commit until the next
   // write, EngCommit, close, or until it is group_ms old.
   bool in_read = false;
   int64_t read_start = 0;    // CoarseMs() when it began
+  // The view mark (qlwin/read_ahead.cc): transactions begun (read or write),
+  // the one whose PRAGMA data_version was read last and that value, and the
+  // profiles a walk holds read ahead.
+  uint64_t txn_serial = 0;
+  uint64_t version_txn = ~uint64_t{0};
+  int64_t data_version = -1;
+  uint32_t watch_low = 1, watch_high = 0;
   // Statements by their text (looked up without building a string).
   struct SqlHash {
     using is_transparent = void;
@@ -126,6 +136,10 @@ class ApiCall {
 
 // -1/-112 unless a dataset is open.
 int RequireOpen();
+
+// Opens the read transaction that reads share, unless a write group or a
+// read transaction is open (what every reading call does first).
+void BeginReadTransaction(Engine* e);
 
 // A cached prepared statement for sql (reset, bindings cleared).
 sqlite3_stmt* Stmt(std::string_view sql);

@@ -18,6 +18,7 @@
 #include "qlwin/qlwin_admin.h"
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
+#include "qlwin/read_ahead.h"
 #include "qlwin/store.h"
 #include "qlwin/storage_hooks.h"
 
@@ -267,6 +268,8 @@ int DoInsert(int table, const void* record, bool side_effects) {
   if (StoreWriteBeginSingle() != 0) return -1;
   int64_t rowid = 0;
   int rc = InsertRow(*t, record, &rowid);
+  if (rc == 0 && table == kTabProfile)
+    ViewProfileWritten(layout::GetU32(record, layout::profile::kDocNumber));
   if (rc == 0 && side_effects) rc = AfterInsert(table, record);
   rc = StoreWriteEnd(rc);
   if (rc != 0) return rc;
@@ -455,6 +458,7 @@ int EngDelete(int table) {
     // find the files to remove.
     const void* rec = c.rec.data();
     uint32_t doc = layout::GetU32(rec, layout::profile::kDocNumber);
+    ViewProfileWritten(doc);
     rc = StorageOnProfileDelete(doc, rec, &kept);
     if (rc == 0) {
       sqlite3_stmt* v = Stmt("DELETE FROM versions WHERE id BETWEEN ?1 AND ?2");
@@ -598,7 +602,11 @@ int DoUpdate(int table, const void* asRead, const void* changed) {
   if ((single ? StoreWriteBeginSingle() : StoreWriteBegin()) != 0) return -1;
   int64_t id = 0;
   int rc = raw ? RawRewrite(*t, changed, &id) : Rewrite(*t, asRead, changed, &id);
-  if (rc == 0 && table == kTabProfile) rc = AfterRewrite(asRead, changed, raw);
+  if (rc == 0 && table == kTabProfile) {
+    ViewProfileWritten(layout::GetU32(changed, p::kDocNumber));
+    if (!raw) ViewProfileWritten(layout::GetU32(asRead, p::kDocNumber));
+    rc = AfterRewrite(asRead, changed, raw);
+  }
   if (rc == 0) {
     // A later EngDelete of the record last read sees it as rewritten (its
     // row id follows a changed row-id key); the cursor's place stays.

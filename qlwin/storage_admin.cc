@@ -26,6 +26,7 @@
 #include "qlwin/storage_session.h"
 #include "qlwin/store.h"
 #include "qlwin/textindex.h"
+#include "qlwin/workstation_dirs.h"
 
 namespace {
 
@@ -132,7 +133,8 @@ int EngListStrayFiles(void (*report)(void* ctx, const char* path, const char* wh
   g_stray = &walk;
   int rc = nftw(root->path().c_str(), StrayVisit, 16, FTW_PHYS);
   g_stray = nullptr;
-  if (walk.failed) return StoreFail(kEngOwnText, "The stray files could not be told: a look-up failed.");
+  if (walk.failed)
+    return StoreFail(kEngOwnText, "The stray files could not be told: a look-up failed.");
   if (rc != 0) return StoreFail(kEngOwnText, "The storage root could not be walked.");
   return static_cast<int>(walk.found);
 }
@@ -155,6 +157,7 @@ int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx) {
   auto Absent = [&](const std::string& path, uint32_t doc, int version) -> std::string {
     struct stat st;
     int r = root ? root->StatStored(path, false, &st) : kStorageOutsideRoot;
+    if (r == kStorageOutsideRoot) r = StatWorkstationPath(path, false, &st);
     if (r == 0) return "";
     if (r == kStorageOutsideRoot) return " is outside the storage root";
     return FileAwaited(doc, version) ? "" : " is missing";

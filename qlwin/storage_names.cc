@@ -14,13 +14,30 @@ namespace {
 
 namespace pr = layout::profile;
 
-// True when location names the directory dir.
-bool IsDirectory(const std::string& location, const DirIdentity& dir) {
-  std::string native = location.empty() ? std::string(".") : location;
-  struct stat st;
-  if (stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return DirIdentity{st.st_dev, st.st_ino} == dir;
-}
+// Whether a Location names the directory dir, for the candidates of one
+// look-up (a file's profile and its version record share their document's
+// Location: it is looked at once).
+class PlaceTest {
+ public:
+  explicit PlaceTest(const DirIdentity& dir) : dir_(dir) {}
+  bool Is(const std::string& location) {
+    if (!asked_ || location != last_) {
+      std::string path = location.empty() ? std::string(".") : location;
+      struct stat st;
+      same_ = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+              DirIdentity{st.st_dev, st.st_ino} == dir_;
+      last_ = location;
+      asked_ = true;
+    }
+    return same_;
+  }
+
+ private:
+  DirIdentity dir_;
+  std::string last_;
+  bool asked_ = false;
+  bool same_ = false;
+};
 
 // Runs the prepared look-up st (bound with the name) and calls fn(row) per row;
 // fn returns true to stop. 0 when the rows ran out, 1 when fn stopped, -1 on error.
@@ -50,6 +67,7 @@ int StorageWhoNames(const DirIdentity& dir, const std::string& name, uint32_t ex
                     uint32_t* who) {
   if (name.empty()) return 0;
   uint32_t found = 0;
+  PlaceTest place(dir);
   sqlite3_stmt* st = StorageStatement("SELECT rec FROM profiles WHERE kf = ?1");
   if (!st) return -1;
   sqlite3_bind_blob(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
@@ -58,7 +76,7 @@ int StorageWhoNames(const DirIdentity& dir, const std::string& name, uint32_t ex
     const void* rec = sqlite3_column_blob(row, 0);
     uint32_t doc = layout::GetU32(rec, pr::kDocNumber);
     if (doc == except_doc && except_doc != 0) return false;
-    if (!IsDirectory(layout::TextString(rec, pr::kLocation), dir)) return false;
+    if (!place.Is(layout::TextString(rec, pr::kLocation))) return false;
     found = doc;
     return true;
   });
@@ -81,7 +99,7 @@ int StorageWhoNames(const DirIdentity& dir, const std::string& name, uint32_t ex
         failed = EngGetLastError() != kEngNotFound;
         return failed;
       }
-      if (!IsDirectory(layout::TextString(rec, pr::kLocation), dir)) return false;
+      if (!place.Is(layout::TextString(rec, pr::kLocation))) return false;
       found = doc;
       return true;
     });
