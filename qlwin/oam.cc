@@ -39,6 +39,7 @@
 #include "qlwin/awaited_files.h"
 #include "qlwin/fault.h"
 #include "qlwin/oam_internal.h"
+#include "qlwin/parked_connections.h"
 #include "qlwin/storage_names.h"
 #include "qlwin/storage_root.h"
 #include "qlwin/storage_session.h"
@@ -87,6 +88,9 @@ int FileInfo(int operation, uint32_t doc, int version, FileStatusBlock* block, i
   struct stat st;
   rc = root->StatStored(path, operation == kOamDirInfo, &st);
   if (rc == kStorageOutsideRoot) rc = StatWorkstationPath(path, operation == kOamDirInfo, &st);
+  // A stored file of a dataset kept ready after its close (a move's
+  // source), under that dataset's root: qlwin/parked_connections.h.
+  if (rc == kStorageOutsideRoot && operation == kOamFileInfo) rc = StatParkedStoredFile(path, &st);
   if (rc) return rc == ENOTDIR ? ENOENT : rc;
   FillStatus(block->stat, st);
   return 0;
