@@ -4,7 +4,8 @@
 // every file whose information is asked and every stored file read (the
 // source of a copy within storage) must lie inside the open dataset's
 // storage root (qlwin/storage_root.h), reached without following a symbolic
-// link out of it. Only the source of a copy into storage (operation 20), a
+// link out of it; the one exception are the workstation directories, for
+// copies there (qlwin/workstation_dirs.h). Only the source of a copy into storage (operation 20), a
 // file the caller names explicitly, may be anywhere the user can read.
 //
 // Deleting (operation 6) follows the commits (invariant): a file is removed
@@ -38,10 +39,12 @@
 #include "qlwin/awaited_files.h"
 #include "qlwin/fault.h"
 #include "qlwin/oam_internal.h"
+#include "qlwin/parked_connections.h"
 #include "qlwin/storage_names.h"
 #include "qlwin/storage_root.h"
 #include "qlwin/storage_session.h"
 #include "qlwin/store.h"
+#include "qlwin/workstation_dirs.h"
 
 namespace {
 
@@ -83,8 +86,12 @@ int FileInfo(int operation, uint32_t doc, int version, FileStatusBlock* block, i
   const StorageRoot* root = StorageSessionRoot(&rc);
   if (!root) return rc;
   struct stat st;
-  if ((rc = root->StatStored(path, operation == kOamDirInfo, &st)))
-    return rc == ENOTDIR ? ENOENT : rc;
+  rc = root->StatStored(path, operation == kOamDirInfo, &st);
+  if (rc == kStorageOutsideRoot) rc = StatWorkstationPath(path, operation == kOamDirInfo, &st);
+  // A stored file of a dataset kept ready after its close (a move's
+  // source), under that dataset's root: qlwin/parked_connections.h.
+  if (rc == kStorageOutsideRoot && operation == kOamFileInfo) rc = StatParkedStoredFile(path, &st);
+  if (rc) return rc == ENOTDIR ? ENOENT : rc;
   FillStatus(block->stat, st);
   return 0;
 }
@@ -127,6 +134,20 @@ std::string FreshFileKey(int dir_fd, const std::string& name) {
 
 namespace {
 
+// Operation 6 outside the root: only the copy this process put into a
+// workstation directory since the last commit (a failed insert takes it
+// back); nothing else there is ever removed.
+int DeleteWorkstationCopy(const std::string& path) {
+  int dir = -1;
+  std::string name, resolved;
+  if (int rc = OpenWorkstationTarget(path, &dir, &name, &resolved)) return rc;
+  int rc = kStorageOutsideRoot;
+  if (TheEngine()->fresh_files.erase(FreshFileKey(dir, name)) != 0)
+    rc = unlinkat(dir, name.c_str(), 0) == 0 ? 0 : errno;
+  close(dir);
+  return rc;
+}
+
 // Operation 6.
 int DeleteFile(uint32_t doc, int version, OamPathPair* pair, int pathsGiven) {
   std::string path;
@@ -142,8 +163,10 @@ int DeleteFile(uint32_t doc, int version, OamPathPair* pair, int pathsGiven) {
   const StorageRoot* root = StorageSessionRoot(&rc);
   if (!root) return rc;
   int dir = -1;
-  std::string name;
-  if ((rc = root->OpenTargetDir(path, &dir, &name))) return rc;
+  std::string name, resolved;
+  rc = root->OpenTargetDir(path, &dir, &name, &resolved);
+  if (rc == kStorageOutsideRoot) return DeleteWorkstationCopy(path);
+  if (rc) return rc;
   struct stat st;
   if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) rc = errno;
   else if (S_ISDIR(st.st_mode)) rc = EISDIR;
@@ -175,7 +198,11 @@ int MakeDir(uint32_t doc, int version, OamPathPair* pair, int pathsGiven) {
   int rc = 0;
   const StorageRoot* root = StorageSessionRoot(&rc);
   if (!root) return rc;
-  return root->MakeDirs(dir);
+  rc = root->MakeDirs(dir);
+  // A workstation directory is never created, but one that exists is there.
+  struct stat st;
+  if (rc == kStorageOutsideRoot && StatWorkstationPath(dir, true, &st) == 0) rc = 0;
+  return rc;
 }
 
 // Operations 1 and 2: the document's directory into the caller's buffer. For a

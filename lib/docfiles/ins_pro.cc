@@ -156,21 +156,22 @@ int InsPro(ProfileRecord& profile, const char* source, const char* comment, unsi
       return kFailed;
     }
     if (hasSource) {
-      // A file already in the destination belongs to someone else (or is a
-      // leftover): copying over it and deleting the copy after a failed
-      // insert would destroy it, so the document is not added.
-      if (OamFileInfo(doc, version, location, file, nullptr, err) == kDone) {
+      PathDir(sourceDir, sizeof sourceDir, source);
+      PathName(sourceName, sizeof sourceName, source);
+      int op = (flags & kInsProSourceInStorage) ? kOamCopyStorage : kOamCopyIn;
+      // The OAM never copies over a file: one with exactly the source's
+      // bytes is an interrupted run's copy of this document and is taken as
+      // this copy (a rerun finishes the job); any other file there belongs
+      // to someone else, and the document is not added.
+      int rc = OamCopy(doc, version, sourceDir, sourceName, location, file, op, err);
+      if (rc == kOamCopyTaken) {
         LogMsg(err, "Error: File (%s%s) already exists in new location.",
                NativeCopy(location).c_str(), NativeCopy(file).c_str());
         LogMsg(err, "Error trying to insert document %lu into the dataset.",
                static_cast<unsigned long>(doc));
         return kFailed;
       }
-      PathDir(sourceDir, sizeof sourceDir, source);
-      PathName(sourceName, sizeof sourceName, source);
-      int op = (flags & kInsProSourceInStorage) ? kOamCopyStorage : kOamCopyIn;
-      if (OamCopy(doc, version, sourceDir, sourceName, location, file, op, err) != kDone)
-        return kFailed;
+      if (rc != kDone) return kFailed;
       copied = true;
     }
   }

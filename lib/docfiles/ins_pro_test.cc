@@ -13,6 +13,7 @@
 #include "qlwin/qlwin.h"
 #include "lib/profile/dates.h"
 #include "lib/report/report.h"
+#include "lib/testing/scratch.h"
 
 namespace lp = layout::profile;
 namespace fsys = std::filesystem;
@@ -291,6 +292,27 @@ TEST_F(InsProTest, ExistingFileInStorageIsNeverOverwritten) {
   EXPECT_EQ(Slurp(storage_ + "/" + *StorageFiles().begin()), before);
   EXPECT_EQ(StorageFiles().size(), 1u);
   EXPECT_NE(Messages().find("already exists"), std::string::npos) << Messages();
+}
+
+// A killed run's copy, with the source's bytes, at the place a rerun's
+// document draws again (the same number: the kill undid the counter too):
+// taken as this copy, and the document is stored.
+TEST_F(InsProTest, AnIdenticalFileAtTheDestinationIsTakenAsTheCopy) {
+  std::string src = SourceFile("again.txt", "the same bytes");
+  ProfileRecord p = Blank("MEMO", "WORD");
+  layout::PutU32(p.bytes, lp::kDocNumber, 777);
+  layout::PutU16(p.bytes, lp::kVersionNumber, 1);
+  ProfileRecord placed = p;
+  ASSERT_EQ(EngBuildDocPath(placed.bytes), 0);
+  const std::string stored = StoredPath(layout::FieldPtr(placed.bytes, lp::kLocation),
+                                        layout::FieldPtr(placed.bytes, lp::kFile));
+  fsys::create_directories(fsys::path(storage_ + "/" + stored).parent_path());
+  qltest::WriteFile(storage_ + "/" + stored, "the same bytes");
+  ASSERT_EQ(InsPro(p, src.c_str(), nullptr, 0, err_), kDone) << Messages();
+  EXPECT_EQ(StorageFiles(), std::set<std::string>{stored});
+  EXPECT_EQ(ReferencedFiles(), StorageFiles());
+  EXPECT_EQ(Slurp(storage_ + "/" + stored), "the same bytes");
+  EXPECT_EQ(Messages(), "");
 }
 
 // One row per engine call of InsPro that can fail (flags 0x02 | 0x20, a
