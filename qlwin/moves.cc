@@ -1,11 +1,13 @@
 // The dataset identity, the move records of documents copied in from other
 // datasets, and the synced commit (qlwin/qlwin_move.h).
 //
-// Move records live in their own table, made by the first record written:
+// Move records live in their own table:
 //   moves(doc INTEGER PRIMARY KEY, source TEXT, source_doc INTEGER,
 //         fingerprint BLOB, complete INTEGER, UNIQUE(source, source_doc))
 // Two triggers tie a record to its profile: deleting the profile, or
-// changing its number, removes the record in the same statement.
+// changing its number, removes the record in the same statement. A dataset
+// on a server has it from its creation (qlwin/pg_schema.cc); one in
+// dataset.db gets it with the first record written (the SQL below).
 #include "qlwin/qlwin_move.h"
 
 #include <fcntl.h>
@@ -27,7 +29,7 @@
 
 namespace {
 
-constexpr const char* kMovesSchema =
+constexpr const char* kSqliteMovesSchema =
     "CREATE TABLE IF NOT EXISTS moves (doc INTEGER PRIMARY KEY, source TEXT NOT NULL, "
     "source_doc INTEGER NOT NULL, fingerprint BLOB NOT NULL, complete INTEGER NOT NULL, "
     "UNIQUE (source, source_doc));\n"
@@ -36,12 +38,7 @@ constexpr const char* kMovesSchema =
     "CREATE TRIGGER IF NOT EXISTS moves_follow_number AFTER UPDATE OF id ON profiles "
     "WHEN new.id <> old.id BEGIN DELETE FROM moves WHERE doc = old.id; END;";
 
-bool HasMovesTable() {
-  sqlite3_stmt* s = Stmt("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'moves'");
-  bool has = s != nullptr && sqlite3_step(s) == SQLITE_ROW;
-  if (s != nullptr) sqlite3_reset(s);
-  return has;
-}
+bool HasMovesTable() { return TheStore()->HasTable("moves"); }
 
 bool ValidSource(const char* source) {
   if (source == nullptr) return false;
@@ -98,23 +95,25 @@ int EngDatasetId(char* out, int size, int create) {
   if (FaultCheck("EngDatasetId", &frc)) return frc;
   if (RequireOpen() != 0) return -1;
   if (out == nullptr || size < kDatasetIdSize) return StoreFail(kEngInvalidParam);
-  sqlite3_stmt* s = Stmt("SELECT value FROM meta WHERE name = 'id'");
-  if (s == nullptr) return StoreSqlFail(SQLITE_ERROR, "dataset identity");
   std::string id;
-  int rc = sqlite3_step(s);
-  if (rc == SQLITE_ROW) id = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-  sqlite3_reset(s);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return StoreSqlFail(rc, "dataset identity");
+  {
+    Sql s("SELECT value FROM meta WHERE name = 'id'");
+    int rc = s.Step("dataset identity");
+    if (rc < 0) return -1;
+    if (rc == kStoreRow) id = s.Text(0);
+  }
   if (id.empty()) {
     if (!create) return StoreFail(kEngNotFound);
     id = NewDatasetId();
     if (id.empty()) return StoreFail(kEngOwnText, "No random number for the dataset's identity.");
     if (StoreWriteBeginSingle() != 0) return -1;
-    sqlite3_stmt* w = Stmt("INSERT INTO meta (name, value) VALUES ('id', ?1)");
-    sqlite3_bind_text(w, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-    int wr = sqlite3_step(w);
-    sqlite3_reset(w);
-    if (StoreWriteEnd(wr == SQLITE_DONE ? 0 : StoreSqlFail(wr, "dataset identity")) != 0) return -1;
+    int wr;
+    {
+      Sql w("INSERT INTO meta (name, value) VALUES ('id', ?1)");
+      w.BindText(1, id);
+      wr = w.Run("dataset identity");
+    }
+    if (StoreWriteEnd(wr) != 0) return -1;
   }
   std::snprintf(out, static_cast<size_t>(size), "%s", id.substr(0, kDatasetIdSize - 1).c_str());
   return 0;
@@ -134,30 +133,25 @@ int EngPutMoveRecord(const MoveRecord* rec) {
   if (StoreGet(kTabProfile, 1, key, profile) != 0) return StoreFail(kEngNotFound);
   if (StoreWriteBegin() != 0) return -1;
   int rc = 0;
-  if (!HasMovesTable()) {
-    char* err = nullptr;
-    int r = sqlite3_exec(StoreDb(), kMovesSchema, nullptr, nullptr, &err);
-    sqlite3_free(err);
-    if (r != SQLITE_OK) rc = StoreSqlFail(r, "move records");
+  if (!HasMovesTable()) rc = TheStore()->ExecDdl(kSqliteMovesSchema);
+  if (rc == 0) {
+    // The rows that clash on either key go: an earlier record of this
+    // document, and an earlier copy's record of the same source document.
+    Sql d("DELETE FROM moves WHERE doc = ?1 OR (source = ?2 AND source_doc = ?3)");
+    d.BindInt(1, rec->doc);
+    d.BindText(2, rec->source);
+    d.BindInt(3, rec->sourceDoc);
+    rc = d.Run("move records");
   }
   if (rc == 0) {
-    // REPLACE drops the rows that clash on either key: an earlier record of
-    // this document, and an earlier copy's record of the same source document.
-    sqlite3_stmt* s = Stmt(
-        "INSERT OR REPLACE INTO moves (doc, source, source_doc, fingerprint, complete) "
-        "VALUES (?1, ?2, ?3, ?4, ?5)");
-    if (s == nullptr) {
-      rc = StoreSqlFail(SQLITE_ERROR, "move records");
-    } else {
-      sqlite3_bind_int64(s, 1, rec->doc);
-      sqlite3_bind_text(s, 2, rec->source, -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int64(s, 3, rec->sourceDoc);
-      sqlite3_bind_blob(s, 4, rec->fingerprint, rec->fingerprintSize, SQLITE_TRANSIENT);
-      sqlite3_bind_int(s, 5, rec->complete ? 1 : 0);
-      int r = sqlite3_step(s);
-      sqlite3_reset(s);
-      if (r != SQLITE_DONE) rc = StoreSqlFail(r, "move records");
-    }
+    Sql s("INSERT INTO moves (doc, source, source_doc, fingerprint, complete) "
+          "VALUES (?1, ?2, ?3, ?4, ?5)");
+    s.BindInt(1, rec->doc);
+    s.BindText(2, rec->source);
+    s.BindInt(3, rec->sourceDoc);
+    s.BindBlob(4, rec->fingerprint, static_cast<size_t>(rec->fingerprintSize));
+    s.BindInt(5, rec->complete ? 1 : 0);
+    rc = s.Run("move records");
   }
   return StoreWriteEnd(rc);
 }
@@ -169,29 +163,22 @@ int EngFindMoveRecord(const char* source, uint32_t sourceDoc, MoveRecord* out) {
   if (RequireOpen() != 0) return -1;
   if (!ValidSource(source) || out == nullptr) return StoreFail(kEngInvalidParam);
   if (!HasMovesTable()) return StoreFail(kEngNotFound);
-  sqlite3_stmt* s = Stmt(
-      "SELECT doc, fingerprint, complete FROM moves WHERE source = ?1 AND source_doc = ?2");
-  if (s == nullptr) return StoreSqlFail(SQLITE_ERROR, "move records");
-  sqlite3_bind_text(s, 1, source, -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int64(s, 2, sourceDoc);
-  int r = sqlite3_step(s);
-  int rc = 0;
-  if (r == SQLITE_ROW) {
-    *out = MoveRecord();
-    out->doc = static_cast<uint32_t>(sqlite3_column_int64(s, 0));
-    std::snprintf(out->source, sizeof out->source, "%s", source);
-    out->sourceDoc = sourceDoc;
-    int n = sqlite3_column_bytes(s, 1);
-    if (n > kMoveFingerprintMax) n = kMoveFingerprintMax;
-    if (n > 0) std::memcpy(out->fingerprint, sqlite3_column_blob(s, 1), static_cast<size_t>(n));
-    out->fingerprintSize = n;
-    out->complete = sqlite3_column_int(s, 2);
-  } else {
-    rc = r == SQLITE_DONE ? StoreFail(kEngNotFound) : StoreSqlFail(r, "move records");
-  }
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
-  return rc;
+  Sql s("SELECT doc, fingerprint, complete FROM moves WHERE source = ?1 AND source_doc = ?2");
+  s.BindText(1, source);
+  s.BindInt(2, sourceDoc);
+  int r = s.Step("move records");
+  if (r < 0) return -1;
+  if (r != kStoreRow) return StoreFail(kEngNotFound);
+  *out = MoveRecord();
+  out->doc = static_cast<uint32_t>(s.Int(0));
+  std::snprintf(out->source, sizeof out->source, "%s", source);
+  out->sourceDoc = sourceDoc;
+  std::string_view fp = s.Bytes(1);
+  size_t n = fp.size() > static_cast<size_t>(kMoveFingerprintMax) ? kMoveFingerprintMax : fp.size();
+  if (n > 0) std::memcpy(out->fingerprint, fp.data(), n);
+  out->fingerprintSize = static_cast<int>(n);
+  out->complete = static_cast<int>(s.Int(2));
+  return 0;
 }
 
 int EngPeekDocNumber(void* target) {
@@ -201,13 +188,8 @@ int EngPeekDocNumber(void* target) {
   if (RequireOpen() != 0) return -1;
   if (target == nullptr) return StoreFail(kEngInvalidParam);
   // The same number EngNewDocNumber draws (qlwin/counters.cc), read only.
-  sqlite3_stmt* s = Stmt("SELECT max(value, (SELECT coalesce(max(id), 0) FROM profiles)) + 1 "
-                         "FROM counters WHERE name = 'docnumber'");
-  if (s == nullptr) return StoreSqlFail(SQLITE_ERROR, "counter");
-  int r = sqlite3_step(s);
-  int64_t n = r == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
-  sqlite3_reset(s);
-  if (r != SQLITE_ROW && r != SQLITE_DONE) return StoreSqlFail(r, "counter");
+  int64_t n = 0;
+  if (TheStore()->PeekDocNumber(&n) != 0) return -1;
   if (n <= 0 || n > 0xFFFFFFFFLL)
     return StoreFail(kEngOwnText, "The dataset has no document number left to draw.");
   layout::PutU32(target, layout::Field{0, 4}, static_cast<uint32_t>(n));
@@ -226,7 +208,9 @@ int EngSyncCommit() {
   if (RequireOpen() != 0) return -1;
   // Under synchronous=FULL every commit and every stored copy was synced as
   // it was made. Otherwise the database's log and the new files are still
-  // in the system's cache: the file systems that hold them are flushed.
+  // in the system's cache (or the server's): the file systems that hold them
+  // are flushed, and the server's log.
   if (StorageDurableFiles()) return 0;
+  if (TheStore()->MakeCommittedDurable() != 0) return -1;
   return SyncFileSystems({StoreDatasetDir(), StoreStorageRoot()});
 }

@@ -58,14 +58,13 @@ void NoteConnectionFile(Engine* e, const std::string& dbpath) {
 bool ParkConnection(Engine* e) {
   // Only a connection that holds nothing: no transaction, no operation, a
   // file it knows.
-  if (!g_keep || e->db == nullptr || !sqlite3_get_autocommit(e->db) || e->depth > 0 || e->in_group ||
-      e->file_ino == 0)
+  if (!g_keep || e->store == nullptr || e->store->InTransaction() || e->depth > 0 ||
+      e->in_group || e->file_ino == 0)
     return false;
-  for (TableState& t : e->tables)
-    if (t.cursor.live != nullptr) return false;
+  e->store->EndWalks(true);
   // e is still the open dataset here. Read-only lasts until the close (a
   // dry run sets it again at every open).
-  if (ExecSql("PRAGMA query_only = OFF") != SQLITE_DONE) return false;
+  if (e->store->SetReadOnly(false) != 0) return false;
   Parked p{e, StorageRoot()};
   p.root.Open(StoreStorageRoot());
   ForgetDatasetState(e);
@@ -90,14 +89,7 @@ Engine* TakeParkedConnection(const std::string& dir, const std::string& dbpath) 
   return nullptr;
 }
 
-void CloseConnection(Engine* e) {
-  if (e == nullptr) return;
-  FinalizeTableStatements(e);
-  for (auto& kv : e->cache) sqlite3_finalize(kv.second);
-  e->cache.clear();
-  sqlite3_close_v2(e->db);
-  delete e;
-}
+void CloseConnection(Engine* e) { delete e; }
 
 void CloseParkedConnections() {
   for (Parked& p : g_parked) CloseConnection(p.e);

@@ -3,7 +3,7 @@
 // and opens the other for every step; opening SQLite anew each time (the
 // schema parsed, every statement prepared again) would cost more than the
 // step itself. So EngCloseDataset commits, releases the comment locks and
-// forgets the open dataset's state as always, but keeps the SQLite
+// forgets the open dataset's state as always, but keeps the back end's
 // connection and its prepared statements; EngOpenDataset of the same
 // dataset file takes it back and does the rest of an open (format mark,
 // settings, user, storage session) as for a fresh connection.
@@ -36,7 +36,7 @@ Engine* TakeParkedConnection(const std::string& dir, const std::string& dbpath);
 // Remembers which file e's connection was opened on (a fresh open).
 void NoteConnectionFile(Engine* e, const std::string& dbpath);
 
-// Closes e's SQLite connection for good and frees e.
+// Closes e's connection for good and frees e.
 void CloseConnection(Engine* e);
 
 // A stored file of a parked dataset opened for reading, as
@@ -49,7 +49,7 @@ int OpenParkedStoredFile(const std::string& path, int* fd);
 int StatParkedStoredFile(const std::string& path, struct stat* st);
 
 // Closes every parked connection (the program's end, and before a fork:
-// no SQLite connection may cross it).
+// no connection may cross it).
 void CloseParkedConnections();
 
 // How many connections are parked (for tests).

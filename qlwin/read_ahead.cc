@@ -1,11 +1,8 @@
 // The view mark (qlwin/include/qlwin/qlwin_readahead.h).
 //
-// Another process's commit is seen through PRAGMA data_version, which
-// changes, for this connection, only when another connection has committed:
-// it is read once per transaction of ours (the first time a mark is asked
-// for in it) and compared with the value read in the transaction before.
-// Within one transaction (a read snapshot, or a write group, which holds
-// the write lock) nobody else's commit can become visible.
+// Another process's commit is seen through the back end's view version
+// (qlwin/store_backend.h), which changes only when the reads may come to see
+// another connection's commit; it is compared with the value read last.
 #include "qlwin/read_ahead.h"
 
 #include <atomic>
@@ -30,29 +27,40 @@ void ViewProfileWritten(uint32_t doc) {
 }
 
 void EngWatchProfiles(uint32_t low, uint32_t high) {
-  ApiCall call(true);
+  EngineLock lock;
   Engine* e = TheEngine();
   if (e == nullptr) return;
   e->watch_low = low;
   e->watch_high = high;
 }
 
+namespace {
+
+// The mark, from the back end's view version inside the open transaction.
+uint64_t MarkOf(Engine* e) {
+  int64_t version = e->store->ViewVersion();
+  if (version < 0) return ++g_serial;  // every read on its own
+  if (version != e->data_version) ++g_serial;
+  e->data_version = version;
+  return g_serial;
+}
+
+}  // namespace
+
 uint64_t EngViewMark() {
+  {
+    // The usual case, inside a transaction (the version is read once per
+    // transaction), under the engine lock alone: the walk asks per document.
+    EngineLock lock;
+    Engine* e = TheEngine();
+    if (e == nullptr) return ++g_serial;
+    if (e->in_group || e->in_read) return MarkOf(e);
+  }
   ApiCall call(true);
   Engine* e = TheEngine();
   if (e == nullptr) return ++g_serial;
   // ApiCall(true) opens no read transaction: this call does, as a reading
   // call would, so that the version read is the one its reads see.
   if (!e->in_group && !e->in_read) BeginReadTransaction(e);
-  if (!e->in_group && !e->in_read) return ++g_serial;  // every read on its own
-  if (e->version_txn != e->txn_serial) {
-    sqlite3_stmt* s = Stmt("PRAGMA data_version");
-    int64_t version = -1;
-    if (s != nullptr && sqlite3_step(s) == SQLITE_ROW) version = sqlite3_column_int64(s, 0);
-    if (s != nullptr) sqlite3_reset(s);
-    if (version < 0 || version != e->data_version) ++g_serial;
-    e->data_version = version;
-    e->version_txn = e->txn_serial;
-  }
-  return g_serial;
+  return MarkOf(e);
 }

@@ -101,16 +101,14 @@ int EngRebuildTextIndex(long* indexed) {
   if (indexed) *indexed = 0;
   if (FlushTextIndex() != 0) return -1;  // nothing asked before stays behind the clearing
   if (int rc = StoreWriteBegin()) return rc;
-  sqlite3_stmt* st = StorageStatement("DELETE FROM doc_text");
-  int rc = st ? (sqlite3_step(st) == SQLITE_DONE ? 0 : StoreSqlFail(sqlite3_errcode(StoreDb()), "text index clear")) : -1;
-  if (st) sqlite3_reset(st);
+  int rc = TheStore()->TextIndexClear();
   if ((rc = StoreWriteEnd(rc))) return rc;
   long count = 0;
   rc = ForEachProfile([&count](const unsigned char* p) {
     if (layout::GetU32(p, pr::kIndexQueueDate) == 0) return 0;
     uint32_t doc = layout::GetU32(p, pr::kDocNumber);
-    if (int r = StoreWriteBegin()) return r;
-    if (int r = StoreWriteEnd(TextIndexPut(doc))) return r;
+    if (int r = StoreWriteBeginSingle()) return r;  // one statement
+    if (int r = StoreWriteEnd(TextIndexPut(doc, p))) return r;
     ++count;
     return 0;
   });
@@ -192,12 +190,8 @@ int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx) {
   });
   if (rc != 0) return rc;
 
-  sqlite3_stmt* st = StorageStatement("SELECT rowid FROM doc_text ORDER BY rowid");
-  if (!st) return -1;
   std::vector<uint32_t> indexed;
-  while (sqlite3_step(st) == SQLITE_ROW)
-    indexed.push_back(static_cast<uint32_t>(sqlite3_column_int64(st, 0)));
-  sqlite3_reset(st);
+  if (TheStore()->TextIndexDocuments(&indexed) != 0) return -1;
   for (uint32_t doc : indexed) {
     unsigned char key[pr::kSize] = {};
     unsigned char rec[pr::kSize];

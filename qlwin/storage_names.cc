@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qlwin/layout/profile.h"
 #include "qlwin/qlwin.h"
@@ -39,19 +41,22 @@ class PlaceTest {
   bool same_ = false;
 };
 
-// Runs the prepared look-up st (bound with the name) and calls fn(row) per row;
-// fn returns true to stop. 0 when the rows ran out, 1 when fn stopped, -1 on error.
+// Runs the look-up sql with the name bound and calls fn(row) per row; fn
+// returns true to stop. 0 when the rows ran out, 1 when fn stopped, -1 on
+// error. The rows are read first: fn may read the dataset itself.
 template <class Fn>
-int EachRow(sqlite3_stmt* st, Fn fn) {
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    if (fn(st)) {
-      sqlite3_reset(st);
-      return 1;
-    }
+int EachRow(const char* sql, const std::string& name, Fn fn) {
+  std::vector<std::pair<int64_t, std::string>> rows;
+  {
+    Sql st(sql);
+    st.BindBlob(1, name.data(), name.size());
+    int rc;
+    while ((rc = st.Step("file names")) == kStoreRow) rows.emplace_back(st.Int(0), st.Text(1));
+    if (rc < 0) return -1;
   }
-  sqlite3_reset(st);
-  return rc == SQLITE_DONE ? 0 : -1;
+  for (const auto& [id, rec] : rows)
+    if (fn(id, rec)) return 1;
+  return 0;
 }
 
 }  // namespace
@@ -68,12 +73,10 @@ int StorageWhoNames(const DirIdentity& dir, const std::string& name, uint32_t ex
   if (name.empty()) return 0;
   uint32_t found = 0;
   PlaceTest place(dir);
-  sqlite3_stmt* st = StorageStatement("SELECT rec FROM profiles WHERE kf = ?1");
-  if (!st) return -1;
-  sqlite3_bind_blob(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-  int rc = EachRow(st, [&](sqlite3_stmt* row) {
-    if (sqlite3_column_bytes(row, 0) != pr::kSize) return false;
-    const void* rec = sqlite3_column_blob(row, 0);
+  int rc = EachRow("SELECT id, rec FROM profiles WHERE kf = ?1", name,
+                   [&](int64_t, const std::string& row) {
+    if (row.size() != pr::kSize) return false;
+    const void* rec = row.data();
     uint32_t doc = layout::GetU32(rec, pr::kDocNumber);
     if (doc == except_doc && except_doc != 0) return false;
     if (!place.Is(layout::TextString(rec, pr::kLocation))) return false;
@@ -83,12 +86,10 @@ int StorageWhoNames(const DirIdentity& dir, const std::string& name, uint32_t ex
   if (rc < 0) return -1;
 
   if (rc == 0) {
-    st = StorageStatement("SELECT id FROM versions WHERE kf = ?1");
-    if (!st) return -1;
-    sqlite3_bind_blob(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
     bool failed = false;
-    rc = EachRow(st, [&](sqlite3_stmt* row) {
-      uint32_t doc = static_cast<uint32_t>(sqlite3_column_int64(row, 0) >> 16);
+    rc = EachRow("SELECT id, rec FROM versions WHERE kf = ?1", name,
+                 [&](int64_t id, const std::string&) {
+      uint32_t doc = static_cast<uint32_t>(id >> 16);
       if (doc == except_doc && except_doc != 0) return false;
       unsigned char key[pr::kSize] = {};
       unsigned char rec[pr::kSize];
