@@ -17,7 +17,7 @@ set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=${1:-build}
 N=${2:-100000}
-PAIRS=${3:-3}
+PAIRS=${3:-5}
 SMALL=${4:-10000}
 LARGE=${5:-1000000}
 BIN=$(cd "$BUILD/bin" && pwd)

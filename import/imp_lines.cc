@@ -26,40 +26,8 @@ namespace lp = layout::profile;
 
 namespace {
 
-// The failure log keeps at most this much of a line longer than 4095
-// characters (the rest is said in the error log).
-constexpr std::size_t kLongLineKept = 16 * 1024 * 1024;
-
-// One line of the text file as read.
-struct Line {
-  char text[kTextLineSize];
-  TextLineInfo info;
-  std::string rest;       // what followed the first 4095 characters of a longer line
-  bool restCut = false;   // ... beyond kLongLineKept
-};
-
-// Reads the next line, a longer one whole (its first 4095 characters in
-// text, the rest in rest). False at the end of the file.
-bool ReadLine(std::FILE* f, Line* line) {
-  line->rest.clear();
-  line->restCut = false;
-  if (ReadTextLine(f, line->text, sizeof line->text, &line->info) < 0) return false;
-  if (!line->info.cut) return true;
-  char piece[kTextLineSize];
-  TextLineInfo info;
-  do {
-    if (ReadTextLine(f, piece, sizeof piece, &info) < 0) break;
-    if (info.nul) line->info.nul = true;
-    if (line->rest.size() < kLongLineKept)
-      line->rest.append(piece, strnlen(piece, sizeof piece));
-    else
-      line->restCut = true;
-  } while (info.cut);
-  return true;
-}
-
 // The whole line into the failure log, for a later rerun.
-void WriteFailure(const Line& line) {
+void WriteFailure(const WholeLine& line) {
   Stream* fail = g_impRun.fail;
   if (fail == nullptr) return;
   // Written as it is (a formatted write would cut a long line).
@@ -86,7 +54,7 @@ int Split(char* work, const char* copy, char** fields) {
 
 // What a dry run can tell of the copy InsPro would make: the document file
 // must be there to be read. 0, or 200 after a message.
-int DryRunCheck(const Line& line) {
+int DryRunCheck(const WholeLine& line) {
   if (PathBuffer[0] == '\0') return kDone;
   char native[kPathBufferSize * 3 + 1];
   std::snprintf(native, sizeof native, "%s", PathBuffer);
@@ -189,7 +157,7 @@ bool StoreInUnit(bool built, ProfileRecord* profile, StoreResult* stored) {
   return ok;
 }
 
-void ImportLine(Line& line) {
+void ImportLine(WholeLine& line) {
   ImpRun& run = g_impRun;
   Stream* err = g_program.err;
   ++run.line;
@@ -204,7 +172,8 @@ void ImportLine(Line& line) {
                static_cast<unsigned long>(run.line), static_cast<int>(kTextLineChars));
     if (line.restCut)
       FilePrintf(err, "Line %lu is longer than %zu bytes: the failure log holds its first %zu.\n",
-                 static_cast<unsigned long>(run.line), kLongLineKept, kLongLineKept);
+                 static_cast<unsigned long>(run.line), kTextLineChars + kLongLineKept,
+                 kTextLineChars + kLongLineKept);
   } else if (line.info.nul) {
     FilePrintf(err, "Line %lu of the Text file holds a NUL byte (not a text file?).  Could not import it.\n",
                static_cast<unsigned long>(run.line));
@@ -239,10 +208,10 @@ void ImportLines(uint64_t skip) {
   ImpRun& run = g_impRun;
   std::FILE* f = StreamFile(run.text);
   StartTally();
-  static Line line;
+  static WholeLine line;
   // The lines an earlier run did: counted, the failed ones written again.
   uint64_t failed = NextFailedLineBefore(0);
-  while (run.line < skip && ReadLine(f, &line)) {
+  while (run.line < skip && ReadWholeLine(f, &line)) {
     ++run.line;
     if (run.line == failed) {
       WriteFailure(line);
@@ -255,7 +224,7 @@ void ImportLines(uint64_t skip) {
   while (true) {
     CheckAbort();
     StopIfWorkLost(g_program.err);
-    if (!ReadLine(f, &line)) break;
+    if (!ReadWholeLine(f, &line)) break;
     ImportLine(line);
   }
   ForgetRemovals();

@@ -9,6 +9,6 @@
 . "$QL_SOURCE_DIR/tests/import/kill_harness.bash"
 
 import_kill_rounds "${QL_KILLS:-6}" "${QL_KILL_LINES:-600}"
-echo "kills: $IK_KILLS of $IK_ROUNDS rounds ($IK_ENDED ended on their own); strays noted: $IK_STRAYS;" \
+echo "kills: $IK_KILLS of $IK_ROUNDS rounds ($IK_ENDED ended on their own, $IK_PARTWAY part-way); strays noted: $IK_STRAYS;" \
   "lines twice: $IK_TWICE; originals gone without their document: $IK_LOST"
 finish

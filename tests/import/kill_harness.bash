@@ -1,13 +1,16 @@
 # The import's kill harness (sourced after tests/lib.sh and
 # import_fixture.bash): an import of LINES lines with document files under
 # /del is killed with SIGKILL at random moments, each time run again with
-# /resume (also the first time), until it finishes. After every kill:
+# /resume (also the first time), until KILLS kills have found it running (a
+# run that ends before its kill starts the import over; at most 3 x KILLS
+# rounds), then once more to the end. After every kill:
 # QLAdmin check finds no problem (the copies of an undone group are strays,
 # noted only), no line is imported twice, and every original that is gone
 # belongs to a stored document. At the end every line is imported exactly
 # once, every original is gone, each group of three lines is one compound.
 #   import_kill_rounds KILLS LINES [SEED]
-# leaves the counts in IK_* variables.
+# leaves the counts in IK_* variables (IK_PARTWAY: kills that left some of
+# the lines stored and some not).
 
 # The dataset and the text file: line i names src/i.txt ("doc i", some
 # kilobytes), lines 3k+1 to 3k+3 share the compounding key Gk. Write groups
@@ -76,7 +79,7 @@ import_kill_rounds() {
   local kills=$1
   IK_LINES=$2
   RANDOM=${3:-$$}
-  IK_KILLS=0 IK_ROUNDS=0 IK_STRAYS=0 IK_TWICE=0 IK_LOST=0 IK_ENDED=0
+  IK_KILLS=0 IK_ROUNDS=0 IK_STRAYS=0 IK_TWICE=0 IK_LOST=0 IK_ENDED=0 IK_PARTWAY=0
   # The window: most of one whole run, measured on a copy.
   ik_dataset "$IK_LINES"
   cp -a "$D" "$T/measure" && cp -a "$T/src" "$T/src.keep"
@@ -86,8 +89,8 @@ import_kill_rounds() {
   end=$(date +%s%N)
   rm -rf "$T/measure"
   IK_WINDOW=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 * 0.9 }')
-  local i
-  for ((i = 1; i <= kills; i++)); do
+  local i stored
+  for ((i = 1; IK_KILLS < kills && i <= 3 * kills; i++)); do
     IK_ROUNDS=$((IK_ROUNDS + 1))
     ik_kill
     if [ "$IK_KILLED" = 1 ]; then
@@ -100,12 +103,17 @@ import_kill_rounds() {
       IK_ENDED=$((IK_ENDED + 1))
     fi
     ik_checks "round $i"
+    stored=$(wc -l <"$T/names")
+    if [ "$IK_KILLED" = 1 ] && [ "$stored" -gt 0 ] && [ "$stored" -lt "$IK_LINES" ]; then
+      IK_PARTWAY=$((IK_PARTWAY + 1))
+    fi
     if [ "$IK_KILLED" = 0 ]; then
       ik_final "round $i"
       rm -rf "$T/src" && cp -a "$T/src.keep" "$T/src"
       ik_dataset_again
     fi
   done
+  [ "$IK_KILLS" -ge "$kills" ] && ok "$kills kills" || fail "$kills kills" "only $IK_KILLS in $IK_ROUNDS rounds"
   ik_command
   "${IK_CMD[@]}" </dev/null >"$T/final.out" 2>&1
   local rc=$?
