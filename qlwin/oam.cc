@@ -85,9 +85,7 @@ int FileInfo(int operation, uint32_t doc, int version, FileStatusBlock* block, i
   const StorageRoot* root = StorageSessionRoot(&rc);
   if (!root) return rc;
   struct stat st;
-  rc = root->StatStored(path, operation == kOamDirInfo, &st);
-  if (rc == kStorageOutsideRoot) rc = StatWorkstationPath(path, operation == kOamDirInfo, &st);
-  if (rc) return rc == ENOTDIR ? ENOENT : rc;
+  if ((rc = root->StatStored(path, operation == kOamDirInfo, &st))) return rc == ENOTDIR ? ENOENT : rc;
   FillStatus(block->stat, st);
   return 0;
 }

@@ -67,12 +67,10 @@ TEST_F(WorkstationDirTest, ACopyIntoAWorkstationDirectoryIsStoredAndSeen) {
   EXPECT_EQ(ReadFile(ws_ + "/other.1"), "another document");
   EXPECT_EQ(CopyIn(ws_, "101.1"), 0);
   // What the insert of a new document asks on the way: the directory
-  // "made", the file's and the directory's information.
+  // "made". Its file information is not given out.
   EXPECT_EQ(MakeDir(ws_ + "/"), 0) << EngGetLastError();
-  EXPECT_EQ(Info(kOamFileInfo, ws_ + "/", "101.1"), 0) << EngGetLastError();
-  EXPECT_EQ(Info(kOamDirInfo, ws_, nullptr), 0) << EngGetLastError();
-  EXPECT_EQ(Info(kOamFileInfo, ws_ + "/", "none.1"), -1);
-  EXPECT_EQ(EngGetLastError(), kEngFileMissing);
+  EXPECT_TRUE(RefusedAsOutside(Info(kOamFileInfo, ws_ + "/", "101.1")));
+  EXPECT_TRUE(RefusedAsOutside(Info(kOamDirInfo, ws_, nullptr)));
 }
 
 TEST_F(WorkstationDirTest, NowhereElseOutsideTheRootIsWritten) {
@@ -88,7 +86,6 @@ TEST_F(WorkstationDirTest, NowhereElseOutsideTheRootIsWritten) {
     SCOPED_TRACE(dir);
     EXPECT_TRUE(RefusedAsOutside(CopyIn(dir, "1.1")));
     EXPECT_TRUE(RefusedAsOutside(MakeDir(dir + "/new")));
-    EXPECT_TRUE(RefusedAsOutside(Info(kOamFileInfo, dir, "1.1")));
   }
   EXPECT_TRUE(RefusedAsOutside(MakeDir(base_ + "/gone")));
   EXPECT_FALSE(Exists(base_ + "/gone"));

@@ -1,0 +1,106 @@
+#include "addpro/add_templates.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <glob.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lib/console/fsname.h"
+
+namespace {
+
+bool HasWildcard(const std::string& text) {
+  return text.find_first_of("*?[\\") != std::string::npos;
+}
+
+// The directories the directory part names, resolved, in name order.
+std::vector<std::string> Directories(const std::string& part) {
+  std::vector<std::string> named;
+  if (!HasWildcard(part)) {
+    named.push_back(part);
+  } else {
+    glob_t g{};
+    if (glob(FileSystemName(part.c_str()), GLOB_ONLYDIR, nullptr, &g) == 0)
+      for (std::size_t i = 0; i < g.gl_pathc; ++i) named.emplace_back(g.gl_pathv[i]);
+    globfree(&g);
+    std::sort(named.begin(), named.end());
+  }
+  std::vector<std::string> dirs;
+  for (const std::string& d : named) {
+    char resolved[PATH_MAX];
+    struct stat st;
+    if (realpath(FileSystemName(d.c_str()), resolved) == nullptr) continue;
+    if (stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    dirs.emplace_back(resolved);
+  }
+  return dirs;
+}
+
+// The names in `dir` that match `pattern`, kept in one block (a name and
+// its end each) with their offsets, in name order.
+struct Names {
+  std::string text;
+  std::vector<uint32_t> at;
+  const char* operator[](std::size_t i) const { return text.c_str() + at[i]; }
+};
+
+Names Matching(const std::string& dir, const std::string& pattern) {
+  Names names;
+  if (!HasWildcard(pattern)) {
+    names.text = pattern;
+    names.at.push_back(0);
+    return names;
+  }
+  DIR* d = opendir(FileSystemName(dir.c_str()));
+  if (d == nullptr) return names;
+  while (const dirent* e = readdir(d)) {
+    if (e->d_type == DT_DIR) continue;
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (fnmatch(pattern.c_str(), e->d_name, FNM_PERIOD) != 0) continue;
+    names.at.push_back(static_cast<uint32_t>(names.text.size()));
+    names.text.append(e->d_name).push_back('\0');
+  }
+  closedir(d);
+  const char* base = names.text.c_str();
+  std::sort(names.at.begin(), names.at.end(),
+            [base](uint32_t a, uint32_t b) { return std::strcmp(base + a, base + b) < 0; });
+  names.text.shrink_to_fit();
+  return names;
+}
+
+}  // namespace
+
+std::size_t ExpandTemplate(const char* pattern, TemplateFile each, void* ctx) {
+  const std::string text = pattern;
+  const std::size_t slash = text.rfind('/');
+  const std::string dirPart =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : text.substr(0, slash);
+  const std::string namePart = slash == std::string::npos ? text : text.substr(slash + 1);
+  if (namePart.empty()) return 0;
+  const bool literal = !HasWildcard(namePart);
+  std::size_t handed = 0;
+  for (const std::string& dir : Directories(dirPart)) {
+    const Names names = Matching(dir, namePart);
+    for (std::size_t i = 0; i < names.at.size(); ++i) {
+      std::string path = dir == "/" ? "/" : dir + "/";
+      path += names[i];
+      // A matched file gone since the directory was read is handed on all
+      // the same: not adding it is a failure to report. A plain name that
+      // names nothing matches nothing.
+      struct stat st;
+      const bool there = stat(FileSystemName(path.c_str()), &st) == 0;
+      if (there ? !S_ISREG(st.st_mode) : literal) continue;
+      each(path.c_str(), ctx);
+      ++handed;
+    }
+  }
+  return handed;
+}
