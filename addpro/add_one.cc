@@ -166,6 +166,10 @@ bool AddFile(const char* path, uint32_t pending) {
     NotAdded("Error inserting profile.  ", pending, path);
     return false;
   }
+  // A write group the engine could not commit (its insert, or a later
+  // write of the same group) took this document with it: the run ends
+  // before anything says the document was added.
+  StopIfWorkLost(err);
   const DocNumber doc = ProfileDocNumber(p);
   if (run.response != nullptr) AddResponseEntry(run.response, doc);
   LogMsg(g_program.success, "Document %lu (%s) successfully added",
@@ -224,6 +228,7 @@ void LayOverProfile(ProfileRecord& p, const char* const value[], const char* fil
 
 void AddOne(const char* path) {
   AddRun& run = g_addRun;
+  StopIfWorkLost(g_program.err);
   CheckAbort();
   const uint32_t pending = run.pendingDocnum;
   if (g_program.stat) {

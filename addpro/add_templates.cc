@@ -8,11 +8,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "addpro/sorted_names.h"
 #include "lib/console/fsname.h"
 
 namespace {
@@ -44,36 +44,21 @@ std::vector<std::string> Directories(const std::string& part) {
   return dirs;
 }
 
-// The names in `dir` that match `pattern`, kept in one block (a name and
-// its end each) with their offsets, in name order.
-struct Names {
-  std::string text;
-  std::vector<uint32_t> at;
-  const char* operator[](std::size_t i) const { return text.c_str() + at[i]; }
-};
-
-Names Matching(const std::string& dir, const std::string& pattern) {
-  Names names;
+// The names in `dir` that match `pattern`, in name order (a plain name:
+// itself, whether or not it is there).
+void Matching(const std::string& dir, const std::string& pattern, SortedNames& names) {
   if (!HasWildcard(pattern)) {
-    names.text = pattern;
-    names.at.push_back(0);
-    return names;
+    names.Add(pattern.c_str());
+    return;
   }
   DIR* d = opendir(FileSystemName(dir.c_str()));
-  if (d == nullptr) return names;
+  if (d == nullptr) return;
   while (const dirent* e = readdir(d)) {
     if (e->d_type == DT_DIR) continue;
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (fnmatch(pattern.c_str(), e->d_name, FNM_PERIOD) != 0) continue;
-    names.at.push_back(static_cast<uint32_t>(names.text.size()));
-    names.text.append(e->d_name).push_back('\0');
+    if (fnmatch(pattern.c_str(), e->d_name, FNM_PERIOD) == 0) names.Add(e->d_name);
   }
   closedir(d);
-  const char* base = names.text.c_str();
-  std::sort(names.at.begin(), names.at.end(),
-            [base](uint32_t a, uint32_t b) { return std::strcmp(base + a, base + b) < 0; });
-  names.text.shrink_to_fit();
-  return names;
 }
 
 }  // namespace
@@ -88,10 +73,12 @@ std::size_t ExpandTemplate(const char* pattern, TemplateFile each, void* ctx) {
   const bool literal = !HasWildcard(namePart);
   std::size_t handed = 0;
   for (const std::string& dir : Directories(dirPart)) {
-    const Names names = Matching(dir, namePart);
-    for (std::size_t i = 0; i < names.at.size(); ++i) {
+    SortedNames names;
+    Matching(dir, namePart, names);
+    std::string name;
+    while (names.Next(&name)) {
       std::string path = dir == "/" ? "/" : dir + "/";
-      path += names[i];
+      path += name;
       // A matched file gone since the directory was read is handed on all
       // the same: not adding it is a failure to report. A plain name that
       // names nothing matches nothing.

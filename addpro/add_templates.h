@@ -12,6 +12,7 @@
 // begins with one); what is no regular file (a directory, a device) is
 // passed over. The names are taken when the directory is read, before the
 // first file is handed on: files that appear meanwhile (a copy into the
-// same directory) are not taken. Returns the number of files handed on.
+// same directory) are not taken; they are kept in bounded memory
+// (addpro/sorted_names.h). Returns the number of files handed on.
 using TemplateFile = void (*)(const char* path, void* ctx);
 std::size_t ExpandTemplate(const char* pattern, TemplateFile each, void* ctx);

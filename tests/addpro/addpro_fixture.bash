@@ -67,5 +67,5 @@ added_not_in_dataset() {
 # stored_texts: the texts of the files the profiles name, sorted.
 stored_texts() {
   "$ADMIN" dump "$D" profiles | awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) c[$i] = i; next }
-    { print $c["Location"] $c["File"] }' | while read -r f; do cat "$f"; done | sort
+    { print $c["Location"] $c["File"] }' | xargs -r -d '\n' cat | sort
 }
