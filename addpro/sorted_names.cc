@@ -11,7 +11,7 @@ SortedNames::~SortedNames() {
 
 void SortedNames::Add(const char* name) {
   chunk_.emplace_back(name);
-  if (chunk_.size() >= kChunk && !spillFailed_ && !Spill()) spillFailed_ = true;
+  if (chunk_.size() >= chunkSize_ && !spillFailed_ && !Spill()) spillFailed_ = true;
 }
 
 // The full chunk, sorted, as one more run at the end of the temporary file.

@@ -19,7 +19,8 @@ class SortedNames {
   static constexpr std::size_t kChunk = 1024;       // names sorted in memory
   static constexpr std::size_t kRunBuffer = 1024;   // bytes read at once from a run
 
-  SortedNames() = default;
+  // `chunk`: names kept in memory before a run is written (tests use few).
+  explicit SortedNames(std::size_t chunk = kChunk) : chunkSize_(chunk < 1 ? 1 : chunk) {}
   ~SortedNames();
   SortedNames(const SortedNames&) = delete;
   SortedNames& operator=(const SortedNames&) = delete;
@@ -46,6 +47,7 @@ class SortedNames {
   const std::string& Head(std::size_t source) const;
   bool Later(std::size_t a, std::size_t b) const { return Head(a) > Head(b); }
 
+  std::size_t chunkSize_;
   std::vector<std::string> chunk_;
   std::size_t taken_ = 0;       // names of chunk_ handed out (no runs)
   std::FILE* spill_ = nullptr;

@@ -30,7 +30,7 @@ TEST(SortedNames, ByteOrderWhateverTheirNumber) {
   for (std::size_t count : {std::size_t{0}, std::size_t{1}, c - 1, c, c + 1, 3 * c, 10 * c + 7}) {
     SCOPED_TRACE(count);
     std::vector<std::string> names = Names(count, static_cast<unsigned>(count));
-    SortedNames sorted;
+    SortedNames sorted(SortedNames::kChunk);
     for (const std::string& n : names) sorted.Add(n.c_str());
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });

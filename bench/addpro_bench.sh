@@ -5,7 +5,7 @@
 # transaction that inserts the same rows (a 573-byte profile and an
 # activity record per file) into a copy of the same empty dataset. Prints
 # the times, the ratio and the peak memory; then QLAddPro's peak memory at
-# 1 000 and at MEMN files (default 100 000, of 1 KB each: the memory does
+# 1 000, 10 000 and MEMN files (default 100 000, of 1 KB each: the memory does
 # not depend on the files' size) to show that it does not grow with the
 # number of files.
 #   bash bench/addpro_bench.sh [BUILD_DIR] [N] [SIZE] [MEMN]
@@ -63,7 +63,7 @@ read -r sq_s sq_kb < <(measure sqlite3 "$W/sq/dataset.db" "$sql")
 [ "$(sqlite3 "$W/sq/dataset.db" 'SELECT count(*) FROM profiles')" = "$N" ] ||
   { echo "sqlite3 inserted the wrong number of rows" >&2; exit 1; }
 
-# Memory at 1 000 and MEMN files of 1 KB.
+# Memory at 1 000, 10 000 and MEMN files of 1 KB.
 rm -rf "$W/in" "$W/copies" "$W/ds" "$W/sq"
 peak() {
   rm -rf "$W/m" "$W/mds"
