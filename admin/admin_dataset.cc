@@ -86,6 +86,8 @@ int OpenAdminDataset(const std::string& dir, const std::string& strings, AdminCo
     EngCloseDataset();
     return 200;
   }
+  // Read once: every date cell of a load needs them.
+  ctx->dateWords = ReadDateWords();
   return 0;
 }
 
@@ -99,6 +101,23 @@ int CloseAdminDataset() {
 }
 
 bool ToInternal(const std::string& native, size_t width, std::string* out, std::string* why) {
+  // Plain ASCII is the same text in both character sets: nothing to convert
+  // (most cells of a load are).
+  bool ascii = true;
+  for (unsigned char c : native) {
+    if (c == 0 || c >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) {
+    if (native.size() + 1 > width) {
+      *why = "is longer than " + std::to_string(width - 1) + " characters";
+      return false;
+    }
+    *out = native;
+    return true;
+  }
   if (native.find('\0') != std::string::npos) {
     *why = "holds a NUL character";
     return false;
@@ -143,9 +162,8 @@ std::string FourDigitYearFormat(const char* format, char yearLetter) {
 
 }  // namespace
 
-std::string DateText(uint32_t date, const char* format) {
+std::string DateText(uint32_t date, const char* format, const DateWords& words) {
   if (date == 0) return "";
-  DateWords words = ReadDateWords();
   char text[64];
   FormatDate(date, format, text, sizeof text, words);
   PackedDate back = 0;
@@ -158,7 +176,8 @@ std::string DateText(uint32_t date, const char* format) {
   return "#" + std::to_string(date);
 }
 
-bool ParseDateText(const std::string& text, const char* format, uint32_t* out, std::string* why) {
+bool ParseDateText(const std::string& text, const char* format, const DateWords& words,
+                   uint32_t* out, std::string* why) {
   if (text.empty()) {
     *out = 0;
     return true;
@@ -177,15 +196,15 @@ bool ParseDateText(const std::string& text, const char* format, uint32_t* out, s
   // that a typing error is refused rather than read as some date: only
   // digits, blanks, the format's own separators and (with month names)
   // letters may appear.
-  DateWords words = ReadDateWords();
-  std::string f = format;
-  bool names = f.find(std::string(3, words.month)) != std::string::npos;
+  const char month[4] = {words.month, words.month, words.month, '\0'};
+  bool names = std::strstr(format, month) != nullptr;
   for (char c : text) {
     unsigned char u = static_cast<unsigned char>(c);
+    if (std::isdigit(u) || c == ' ') continue;
     bool letter = std::isalpha(u) || u >= 0x80;
-    bool separator = !std::isalnum(u) && u < 0x80 && f.find(c) != std::string::npos;
-    if (!std::isdigit(u) && c != ' ' && !separator && !(names && letter)) {
-      *why = "is not a date in the format " + f;
+    bool separator = !std::isalnum(u) && u < 0x80 && std::strchr(format, c) != nullptr;
+    if (!separator && !(names && letter)) {
+      *why = "is not a date in the format " + std::string(format);
       return false;
     }
   }

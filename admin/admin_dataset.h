@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "lib/profile/dates.h"
 #include "qlwin/qlwin.h"
 
 // A comment holds at most this many bytes with its NUL.
@@ -15,6 +16,7 @@ constexpr size_t kCommentBytes = 3000;
 struct AdminContext {
   std::string dir;                         // the dataset directory
   unsigned char control[kControlSize] = {};  // its control record
+  DateWords dateWords;                     // the strings file's date words, read at the open
   const char* DateFormat() const;
 };
 
@@ -42,8 +44,9 @@ std::string ToNative(const char* internal, size_t width);
 // Dates as CSV text. Written in the dataset's DateFormat; when that text
 // would read back as another date (a two-digit year outside 1970-2069) the
 // year is written with four digits. Read with ParseDate; empty = no date.
-std::string DateText(uint32_t date, const char* format);
-bool ParseDateText(const std::string& text, const char* format, uint32_t* out, std::string* why);
+std::string DateText(uint32_t date, const char* format, const DateWords& words);
+bool ParseDateText(const std::string& text, const char* format, const DateWords& words,
+                   uint32_t* out, std::string* why);
 
 // Unsigned decimal numbers as CSV text: all digits, at most `max`.
 bool ParseUnsigned(const std::string& text, uint64_t max, uint64_t* out, std::string* why);

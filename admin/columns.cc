@@ -91,12 +91,12 @@ Column DateColumn(const std::string& name, layout::Field f) {
   c.load = [f](const AdminContext& ctx, const std::string& text, unsigned char* rec,
                std::string* why) {
     uint32_t d;
-    if (!ParseDateText(text, ctx.DateFormat(), &d, why)) return false;
+    if (!ParseDateText(text, ctx.DateFormat(), ctx.dateWords, &d, why)) return false;
     layout::PutU32(rec, f, d);
     return true;
   };
   c.dump = [f](const AdminContext& ctx, const unsigned char* rec) {
-    return DateText(layout::GetU32(rec, f), ctx.DateFormat());
+    return DateText(layout::GetU32(rec, f), ctx.DateFormat(), ctx.dateWords);
   };
   return c;
 }
@@ -130,7 +130,7 @@ bool LoadCustomValue(const AdminContext& ctx, int n, const std::string& text, ch
     }
     case kCustomDate: {
       uint32_t d;
-      if (!ParseDateText(text, ctx.DateFormat(), &d, why)) return false;
+      if (!ParseDateText(text, ctx.DateFormat(), ctx.dateWords, &d, why)) return false;
       layout::PutU32(target, layout::Field{0, 4}, d);
       return true;
     }
@@ -151,7 +151,7 @@ std::string DumpCustomValue(const AdminContext& ctx, int n, const char* stored) 
       return v == 0 ? std::string() : std::to_string(v);
     }
     case kCustomDate:
-      return DateText(layout::GetU32(stored, layout::Field{0, 4}), ctx.DateFormat());
+      return DateText(layout::GetU32(stored, layout::Field{0, 4}), ctx.DateFormat(), ctx.dateWords);
     default:
       return "";
   }

@@ -1,12 +1,18 @@
 #include "admin/csv.h"
 
+// Straight from the stream's buffer: istream::get() builds a sentry for every
+// character, which costs more than the rest of the parse.
 int CsvReader::Get() {
-  int c = in_.get();
+  std::streambuf* b = in_.rdbuf();
+  int c = b != nullptr ? b->sbumpc() : std::char_traits<char>::eof();
   if (c == '\n') ++line_;
   return c;
 }
 
-int CsvReader::Peek() { return in_.peek(); }
+int CsvReader::Peek() {
+  std::streambuf* b = in_.rdbuf();
+  return b != nullptr ? b->sgetc() : std::char_traits<char>::eof();
+}
 
 int CsvReader::Fail(int line, size_t field, const char* why, std::string* error) {
   errorLine_ = line;
@@ -17,10 +23,21 @@ int CsvReader::Fail(int line, size_t field, const char* why, std::string* error)
 }
 
 int CsvReader::Next(CsvRow* row, std::string* error) {
-  row->fields.clear();
-  if (Peek() == std::char_traits<char>::eof()) return 0;
+  // The row's strings are reused from row to row (their room stays), so a
+  // long file costs no allocation per field.
+  std::vector<std::string>& fields = row->fields;
+  size_t count = 0;
+  auto field_at = [&]() -> std::string& {
+    if (count == fields.size()) fields.emplace_back();
+    fields[count].clear();
+    return fields[count];
+  };
+  if (Peek() == std::char_traits<char>::eof()) {
+    fields.clear();
+    return 0;
+  }
   row->line = line_;
-  std::string field;
+  std::string* field = &field_at();
   bool quoted = false;     // the current field began with a quote
   bool afterQuote = false; // the closing quote of the current field was read
   for (;;) {
@@ -28,16 +45,18 @@ int CsvReader::Next(CsvRow* row, std::string* error) {
     // A NUL byte cannot be stored in a text field and would cut every later
     // message about the value short: a binary or damaged file.
     if (c == '\0') {
-      return Fail(line_, row->fields.size() + 1, "a NUL byte (not a text file?)", error);
+      fields.resize(count);
+      return Fail(line_, count + 1, "a NUL byte (not a text file?)", error);
     }
     if (quoted && !afterQuote) {
       if (c == std::char_traits<char>::eof()) {
-        return Fail(row->line, row->fields.size() + 1, "the quoted field is not closed", error);
+        fields.resize(count);
+        return Fail(row->line, count + 1, "the quoted field is not closed", error);
       }
       if (c == '"') {
         if (Peek() == '"') {
           Get();
-          field += '"';
+          *field += '"';
         } else {
           afterQuote = true;
         }
@@ -47,13 +66,13 @@ int CsvReader::Next(CsvRow* row, std::string* error) {
       } else {
         // Otherwise everything inside the quotes is the field's, a CRLF too:
         // a value that holds one dumps (LF rows) and loads back unchanged.
-        field += static_cast<char>(c);
+        *field += static_cast<char>(c);
       }
       continue;
     }
     if (c == ',' ) {
-      row->fields.push_back(std::move(field));
-      field.clear();
+      ++count;
+      field = &field_at();
       quoted = afterQuote = false;
       continue;
     }
@@ -63,20 +82,22 @@ int CsvReader::Next(CsvRow* row, std::string* error) {
     }
     if (c == '\n') rowEndSeen_ = true;
     if (c == '\n' || c == std::char_traits<char>::eof()) {
-      row->fields.push_back(std::move(field));
+      fields.resize(++count);
       return 1;
     }
     if (afterQuote) {
-      return Fail(line_, row->fields.size() + 1, "text after the closing quote", error);
+      fields.resize(count);
+      return Fail(line_, count + 1, "text after the closing quote", error);
     }
     if (c == '"') {
-      if (field.empty()) {
+      if (field->empty()) {
         quoted = true;
         continue;
       }
-      return Fail(line_, row->fields.size() + 1, "quote inside an unquoted field", error);
+      fields.resize(count);
+      return Fail(line_, count + 1, "quote inside an unquoted field", error);
     }
-    field += static_cast<char>(c);
+    *field += static_cast<char>(c);
   }
 }
 

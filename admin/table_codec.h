@@ -1,8 +1,12 @@
 // One table of the dataset in its CSV form. Every table QLAdmin knows is a
 // TableCodec: it names its columns, writes all its records as rows (dump),
-// and loads a file in two steps: Prepare checks every row and gathers what
-// is to be written without touching the dataset; Store writes it. So a bad
-// row, reported with its line and column, loads nothing.
+// and loads a file. `QLAdmin load` streams: inside one batch, BeginLoad,
+// then LoadOne for every row in file order (each checked, encoded and
+// written), then EndLoad; a bad row, reported with its line and column,
+// rolls the batch back, so it loads nothing of the file. A table that does
+// not stream gathers its rows and loads them in two steps at EndLoad:
+// Prepare checks every row and gathers what is to be written without
+// touching the dataset; Store writes it.
 #pragma once
 
 #include <functional>
@@ -23,6 +27,15 @@ struct LoadRow {
   std::vector<std::string> cells;
 };
 
+// What a load file's header gave: place[i] is the codec column (Columns(),
+// then LoadOnlyColumns()) that field i of each row fills; header[i] its name.
+struct LoadLayout {
+  std::vector<size_t> place;
+  std::vector<std::string> header;
+};
+
+class LoadInput;
+
 class TableCodec {
  public:
   virtual ~TableCodec() = default;
@@ -41,9 +54,20 @@ class TableCodec {
                       std::string* error) = 0;
   // Writes what Prepare gathered. *stored counts the records written.
   virtual int Store(const AdminContext& ctx, long* stored, std::string* error) = 0;
-  // After a failed Store whose records were rolled back: removes the files
-  // Store copied into storage.
+  // After a failed Store (or load) whose records were rolled back: removes
+  // the files it copied into storage.
   virtual void RemoveCopiedFiles() {}
+
+  // The streaming load, inside the load's batch (see above). The file may
+  // be scanned again (LoadInput::ScanColumn). LoadOne may take the row's
+  // cells. *stored counts the records written. 0, or 200 with *error.
+  virtual int BeginLoad(const AdminContext& ctx, const LoadLayout& layout, const LoadInput& input,
+                        std::string* error);
+  virtual int LoadOne(const AdminContext& ctx, LoadRow* row, long* stored, std::string* error);
+  virtual int EndLoad(const AdminContext& ctx, long* stored, std::string* error);
+
+ private:
+  std::vector<LoadRow> gathered_;  // the rows of a table that does not stream
 };
 
 // Reads a load file: a header row naming columns of the codec, then the rows,

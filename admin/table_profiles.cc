@@ -5,10 +5,18 @@
 // dataset, path by the dataset's rules), copies a `source` file into storage
 // and queues the text index for documents whose type and application are
 // indexed.
+//
+// A load streams: each row is checked, completed and written before the
+// next is read. Rows without a DocNumber are numbered from the dataset's
+// counter, above every number the file gives (the file's DocNumber column
+// is scanned for its highest number first), so a numbered row never meets
+// the number of a row before it.
 #include <cstring>
+#include <list>
 #include <map>
 #include <set>
 
+#include "admin/load_input.h"
 #include "admin/profile_files.h"
 #include "admin/table_codec.h"
 #include "admin/tables.h"
@@ -85,21 +93,51 @@ struct PendingProfile {
 class IndexFlags {
  public:
   bool Indexed(int table, int size, layout::Field codeField, layout::Field flagField,
-               const char* code) {
-    std::string key = std::to_string(table) + ":" + code;
+               const char* code, char yesLetter) {
+    std::string key = std::to_string(table) + ":";
+    key += code;
     auto it = cache_.find(key);
     if (it != cache_.end()) return it->second;
     std::vector<unsigned char> rec(size, 0);
     layout::PutText(rec.data(), codeField, code);
     bool yes = EngGetEqual(table, 1, rec.data()) == 0 &&
                layout::TextLen(rec.data(), flagField) == 1 &&
-               *layout::FieldPtr(rec.data(), flagField) == ProfileLetter(kStrInUse);
+               *layout::FieldPtr(rec.data(), flagField) == yesLetter;
     cache_[key] = yes;
     return yes;
   }
 
  private:
   std::map<std::string, bool> cache_;
+};
+
+// CheckStoredLocation's verdicts on the last Locations seen: the rows of a
+// load share a few directories (the path rules put a thousand documents in
+// each), and each check asks the file system.
+class LocationChecks {
+ public:
+  bool Check(const char* location, std::string* why) {
+    for (auto it = recent_.begin(); it != recent_.end(); ++it) {
+      if (it->location == location) {
+        recent_.splice(recent_.begin(), recent_, it);
+        *why = it->why;
+        return it->ok;
+      }
+    }
+    Verdict v{location, CheckStoredLocation(location, why), *why};
+    recent_.push_front(std::move(v));
+    if (recent_.size() > kKept) recent_.pop_back();
+    return recent_.front().ok;
+  }
+
+ private:
+  static constexpr size_t kKept = 64;
+  struct Verdict {
+    std::string location;
+    bool ok;
+    std::string why;
+  };
+  std::list<Verdict> recent_;
 };
 
 class ProfilesCodec : public TableCodec {
@@ -139,22 +177,12 @@ class ProfilesCodec : public TableCodec {
 
   int Prepare(const AdminContext& ctx, const std::vector<LoadRow>& rows,
               std::string* error) override {
+    ReadConstants();
     pending_.clear();
     std::set<uint32_t> numbers;
     for (const LoadRow& row : rows) {
       PendingProfile p;
-      p.line = row.line;
-      for (size_t i = 0; i < columns_.size(); ++i) {
-        std::string why;
-        const std::string& cell = row.cells[i];
-        bool ok = i == commentIndex_ ? ToInternal(cell, kCommentMax, &p.comment, &why)
-                                     : columns_[i].load(ctx, cell, p.rec, &why);
-        if (!ok) {
-          *error = CellError(row.line, columns_[i].name, cell, why);
-          return 200;
-        }
-      }
-      p.source = row.cells[columns_.size()];
+      if (ReadCells(ctx, row, &p, error) != 0) return 200;
       uint32_t doc = layout::GetU32(p.rec, lp::kDocNumber);
       if (doc != 0) {
         if (!numbers.insert(doc).second) {
@@ -184,11 +212,129 @@ class ProfilesCodec : public TableCodec {
   }
 
   int Store(const AdminContext&, long* stored, std::string* error) override {
-    for (PendingProfile& p : pending_) {
+    for (PendingProfile& p : pending_)
+      if (StoreOne(p, stored, error) != 0) return 200;
+    return 0;
+  }
+
+  int BeginLoad(const AdminContext&, const LoadLayout& layout, const LoadInput& input,
+                std::string*) override {
+    ReadConstants();
+    input_ = &input;
+    numberField_ = kNone;
+    for (size_t i = 0; i < layout.place.size(); ++i)
+      if (layout.place[i] == 0) numberField_ = i;  // DocNumber
+    highestGiven_ = 0;
+    nextNumber_ = 0;
+    if (numberField_ != kNone) {
+      input.ScanColumn(numberField_, [this](int, std::string_view text) {
+        uint64_t doc;
+        std::string why;
+        if (ParseUnsigned(std::string(text), UINT32_MAX, &doc, &why) && doc > highestGiven_)
+          highestGiven_ = doc;
+        return true;
+      });
+    }
+    return 0;
+  }
+
+  int LoadOne(const AdminContext& ctx, LoadRow* row, long* stored, std::string* error) override {
+    PendingProfile& p = row_;
+    p = PendingProfile();
+    if (ReadCells(ctx, *row, &p, error) != 0) return 200;
+    uint32_t doc = layout::GetU32(p.rec, lp::kDocNumber);
+    if (doc == 0) {
+      if (DrawStreamNumber(&p, error) != 0) return 200;
+    } else if (!p.source.empty()) {
+      // Known before its file is copied: a copy over the file of a document
+      // of the dataset would be taken back out with the failed load.
+      unsigned char existing[lp::kSize] = {};
+      layout::PutU32(existing, lp::kDocNumber, doc);
+      if (EngGetEqual(kTabProfile, 1, existing) == 0) {
+        *error = NumberTaken(*row, doc);
+        return 200;
+      }
+    }
+    if (Complete(ctx, &p, error) != 0) return 200;
+    int rc = StoreOne(p, stored, error);
+    if (rc == kDuplicate) *error = NumberTaken(*row, doc);
+    return rc == 0 ? 0 : 200;
+  }
+
+  int EndLoad(const AdminContext&, long*, std::string*) override { return 0; }
+
+ private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  static constexpr int kDuplicate = 105;
+
+  // The cells of row into *p (record, comment, source). 0, or 200 with the
+  // refusal of the first cell that does not load.
+  int ReadCells(const AdminContext& ctx, const LoadRow& row, PendingProfile* p, std::string* error) {
+    p->line = row.line;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      std::string why;
+      const std::string& cell = row.cells[i];
+      bool ok = i == commentIndex_ ? ToInternal(cell, kCommentMax, &p->comment, &why)
+                                   : columns_[i].load(ctx, cell, p->rec, &why);
+      if (!ok) {
+        *error = CellError(row.line, columns_[i].name, cell, why);
+        return 200;
+      }
+    }
+    p->source = row.cells[columns_.size()];
+    return 0;
+  }
+
+  // The refusal of a row whose number a document has already: one loaded
+  // from an earlier row of the file, or one of the dataset.
+  std::string NumberTaken(const LoadRow& row, uint32_t doc) {
+    bool earlier = false;
+    input_->ScanColumn(numberField_, [&](int line, std::string_view text) {
+      if (line >= row.line) return false;
+      uint64_t n;
+      std::string why;
+      earlier = ParseUnsigned(std::string(text), UINT32_MAX, &n, &why) && n == doc;
+      return !earlier;
+    });
+    return CellError(row.line, "DocNumber", row.cells[0],
+                     earlier ? "repeats an earlier row" : "is a document of the dataset already");
+  }
+
+  // A streamed row's new number: the counter's first, then one up for each
+  // row, always above the highest number the file gives. The load holds the
+  // dataset's write lock from its first write to its commit, so nothing
+  // else draws or stores a number meanwhile.
+  int DrawStreamNumber(PendingProfile* p, std::string* error) {
+    uint64_t doc = nextNumber_;
+    if (doc == 0) {
+      uint32_t drawn = 0;
+      int rc = EngNewDocNumber(&drawn);
+      if (rc != 0) {
+        *error = "line " + std::to_string(p->line) + ": no new document number: " +
+                 EngineErrorText(rc);
+        return 200;
+      }
+      doc = std::max<uint64_t>(drawn, highestGiven_ + 1);
+    }
+    if (doc > UINT32_MAX) {
+      *error = "line " + std::to_string(p->line) +
+               ": no new document number: the dataset's document numbers are used up";
+      return 200;
+    }
+    layout::PutU32(p->rec, lp::kDocNumber, static_cast<uint32_t>(doc));
+    nextNumber_ = doc + 1;
+    return 0;
+  }
+
+  // Copies the row's source file, inserts the profile, its comment and its
+  // index entry. 0, kDuplicate when a profile has the number already, or
+  // 200 with *error.
+  int StoreOne(PendingProfile& p, long* stored, std::string* error) {
+    {
       uint32_t doc = layout::GetU32(p.rec, lp::kDocNumber);
-      std::string location = ToNative(layout::FieldPtr(p.rec, lp::kLocation), lp::kLocation.width);
-      std::string file = ToNative(layout::FieldPtr(p.rec, lp::kFile), lp::kFile.width);
       if (!p.source.empty()) {
+        std::string location = ToNative(layout::FieldPtr(p.rec, lp::kLocation), lp::kLocation.width);
+        std::string file = ToNative(layout::FieldPtr(p.rec, lp::kFile), lp::kFile.width);
         FileCopy copy{p.source, location, file, doc, layout::GetU16(p.rec, lp::kVersionNumber)};
         if (CopyIntoStorage(copy, error) != 0) {
           *error = "line " + std::to_string(p.line) + ": " + *error;
@@ -198,9 +344,10 @@ class ProfilesCodec : public TableCodec {
       }
       int rc = EngRawInsert(kTabProfile, p.rec);
       if (rc != 0) {
+        bool duplicate = EngGetLastError() == kEngDuplicateKey;
         *error = "line " + std::to_string(p.line) + ": inserting document " +
                  std::to_string(doc) + ": " + EngineErrorText(rc);
-        return 200;
+        return duplicate ? kDuplicate : 200;
       }
       ++*stored;
       if (!p.comment.empty() && (rc = EngRawPutComment(doc, p.comment.c_str())) != 0) {
@@ -217,7 +364,6 @@ class ProfilesCodec : public TableCodec {
     return 0;
   }
 
- private:
   // A new number from the dataset's counter that no row of the file uses.
   int DrawNumber(PendingProfile* p, std::set<uint32_t>& numbers, std::string* error) {
     for (;;) {
@@ -235,14 +381,21 @@ class ProfilesCodec : public TableCodec {
     }
   }
 
+  // The letters and today's date, read once per load.
+  void ReadConstants() {
+    letters_ = ReadProfileLetters();
+    indexedLetter_ = ProfileLetter(kStrInUse);
+    today_ = TodayDate();
+  }
+
   // What a loaded row leaves empty, as a new document has it.
   int Complete(const AdminContext& ctx, PendingProfile* p, std::string* error) {
     unsigned char* rec = p->rec;
     uint32_t doc = layout::GetU32(rec, lp::kDocNumber);
-    const char notInUse[2] = {ProfileLetter(kStrNotInUse), 0};
+    const char notInUse[2] = {letters_.notInUse, 0};
     if (layout::GetU16(rec, lp::kVersionNumber) == 0) layout::PutU16(rec, lp::kVersionNumber, 1);
     if (layout::TextLen(rec, lp::kStatus) == 0) {
-      const char internal[2] = {ProfileLetter(kStrInternal), 0};
+      const char internal[2] = {letters_.internal, 0};
       layout::PutText(rec, lp::kStatus, internal);
     }
     if (layout::TextLen(rec, lp::kInUse) == 0) layout::PutText(rec, lp::kInUse, notInUse);
@@ -254,7 +407,7 @@ class ProfilesCodec : public TableCodec {
     if (layout::GetU32(rec, lp::kHomeDocNumber) == 0) layout::PutU32(rec, lp::kHomeDocNumber, doc);
 
     char status = *layout::FieldPtr(rec, lp::kStatus);
-    bool external = status == ProfileLetter(kStrExternal);
+    bool external = status == letters_.external;
     if (external && !p->source.empty()) {
       *error = CellError(p->line, "source", p->source,
                          "is given for an External document, which has no stored file");
@@ -292,7 +445,7 @@ class ProfilesCodec : public TableCodec {
       std::string why;
       const char* location = layout::FieldPtr(rec, lp::kLocation);
       const char* file = layout::FieldPtr(rec, lp::kFile);
-      if (!CheckStoredLocation(location, &why)) {
+      if (!locations_.Check(location, &why)) {
         *error = CellError(p->line, "Location", ToNative(location, lp::kLocation.width), why);
         return 200;
       }
@@ -302,14 +455,15 @@ class ProfilesCodec : public TableCodec {
       }
     }
     // Internal documents whose type and application are indexed get indexed.
-    p->index = status == ProfileLetter(kStrInternal) &&
+    p->index = status == letters_.internal &&
                flags_.Indexed(kTabDocType, layout::doctype::kSize, layout::doctype::kCode,
-                              layout::doctype::kIndexFlag, layout::FieldPtr(rec, lp::kType)) &&
+                              layout::doctype::kIndexFlag, layout::FieldPtr(rec, lp::kType),
+                              indexedLetter_) &&
                flags_.Indexed(kTabApplication, layout::application::kSize,
                               layout::application::kCode, layout::application::kIndexFlag,
-                              layout::FieldPtr(rec, lp::kApplication));
+                              layout::FieldPtr(rec, lp::kApplication), indexedLetter_);
     if (p->index && layout::GetU32(rec, lp::kIndexQueueDate) == 0)
-      layout::PutU32(rec, lp::kIndexQueueDate, TodayDate());
+      layout::PutU32(rec, lp::kIndexQueueDate, today_);
     return 0;
   }
 
@@ -318,6 +472,16 @@ class ProfilesCodec : public TableCodec {
   std::vector<PendingProfile> pending_;
   std::vector<std::pair<std::string, std::string>> copied_;  // Location, File
   IndexFlags flags_;
+  LocationChecks locations_;
+  ProfileLetters letters_;
+  char indexedLetter_ = 'Y';
+  PackedDate today_ = 0;
+  // The streaming load.
+  const LoadInput* input_ = nullptr;
+  size_t numberField_ = kNone;  // the file's DocNumber field
+  uint64_t highestGiven_ = 0;   // the highest DocNumber the file gives
+  uint64_t nextNumber_ = 0;     // the next number to give a row without one (0: draw)
+  PendingProfile row_;
 };
 
 }  // namespace

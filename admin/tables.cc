@@ -35,3 +35,22 @@ std::unique_ptr<TableCodec> MakeTableCodec(const std::string& name) {
     if (name == t.name) return t.make();
   return nullptr;
 }
+
+// A table that does not stream its load gathers the rows and loads them at
+// the end, in its two steps.
+int TableCodec::BeginLoad(const AdminContext&, const LoadLayout&, const LoadInput&, std::string*) {
+  gathered_.clear();
+  return 0;
+}
+
+int TableCodec::LoadOne(const AdminContext&, LoadRow* row, long*, std::string*) {
+  gathered_.push_back(std::move(*row));
+  return 0;
+}
+
+int TableCodec::EndLoad(const AdminContext& ctx, long* stored, std::string* error) {
+  std::vector<LoadRow> rows;
+  rows.swap(gathered_);
+  if (Prepare(ctx, rows, error) != 0) return 200;
+  return Store(ctx, stored, error);
+}

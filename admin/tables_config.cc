@@ -152,8 +152,15 @@ Column LookupValueColumn() {
       *why = "is required";
       return false;
     }
-    return LoadCustomValue(ctx, LookupField(rec), text,
-                           reinterpret_cast<char*>(rec) + lc::kValue.offset, why);
+    char* stored = reinterpret_cast<char*>(rec) + lc::kValue.offset;
+    if (!LoadCustomValue(ctx, LookupField(rec), text, stored, why)) return false;
+    // A value whose stored form is the field's empty value (0, 00/00/00,
+    // blanks) is no value: it would dump as empty and not load back.
+    if (DumpCustomValue(ctx, LookupField(rec), stored).empty()) {
+      *why = "is no value of custom field " + std::to_string(LookupField(rec));
+      return false;
+    }
+    return true;
   };
   c.dump = [](const AdminContext& ctx, const unsigned char* rec) {
     return DumpCustomValue(ctx, LookupField(rec),

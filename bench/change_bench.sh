@@ -1,68 +1,52 @@
 #!/bin/bash
-# QLChgPro /nc /chg=author,*,BENCH over N profiles (default 100 000; the
-# path rules do not depend on the author, so no file moves), against one SQL
-# UPDATE of the same bytes with the sqlite3 shell on a copy of the same
-# dataset, and against QLFixLF rebuilding the (unchanged) paths of the same
-# profiles, in the same run. Prints the times, the ratios and the peak
-# memory of each; QLChgPro is also run over N/10 profiles to show that its
-# memory does not grow with the number of documents.
-#   bash bench/change_bench.sh [BUILD_DIR] [N]
+# The change and fix-location programs against their floors, in alternating
+# pairs (bench/pairs.bash) over N profiles (default 100 000), each run on a
+# fresh copy of the same dataset at the same path:
+#   - `QLChgPro /nc /log=LOG /chg=author,*,BENCH 1-` (the path rules do not use
+#     the author, so no file moves) against change_floor, which makes the same
+#     SQLite writes and nothing more: read, rewrite, one activity record, one
+#     log line per profile, a commit every 1000;
+#   - `QLFixLF 1-` with no path changing against walk_floor, a read-only walk
+#     of the same records.
+# Then the peak memory of both programs over 10 000 profiles, to show that it
+# does not grow with the number of documents.
+#   bash bench/change_bench.sh [BUILD_DIR] [N] [PAIRS]
 set -eu
+HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=${1:-build}
 N=${2:-100000}
+PAIRS=${3:-5}
 BIN=$(cd "$BUILD/bin" && pwd)
-W=$(mktemp -d /tmp/qlcb.XXXXXX)
+FLOOR=$(cd "$BUILD/bench" && pwd)
+W=$(mktemp -d /tmp/qlchg.XXXXXX)
 trap 'rm -rf "$W"' EXIT
 export XDG_RUNTIME_DIR=$W TMPDIR=$W LC_ALL=C.UTF-8
+. "$HERE/pairs.bash"
+. "$HERE/datasets.bash"
 
-# make_dataset DIR COUNT: COUNT profiles with authors AU0..AU12.
-make_dataset() {
-  "$BIN/QLAdmin" create "$1" >/dev/null
-  printf 'code,fullname\nBENCH,Bench User\n' | "$BIN/QLAdmin" load "$1" users - >/dev/null
-  awk -v n="$2" 'BEGIN {
-    print "DocNumber,type,author,application,name"
-    for (i = 1; i <= n; i++)
-      printf "%d,T%d,AU%d,APP%d,Document number %d of the bench\n", i, i % 7, i % 13, i % 5, i
-  }' >"$W/profiles.csv"
-  "$BIN/QLAdmin" load "$1" profiles "$W/profiles.csv" >/dev/null
-}
+# Made at the path every run uses (profiles name their Location by it), kept aside.
+profile_dataset "$W/run" "$N"
+mv "$W/run" "$W/ds"
+BENCH_HEX=42454E434800000000  # "BENCH" and four NUL bytes: the author field
+changed="SELECT count(*) FROM profiles WHERE hex(substr(rec, 7, 9)) = '$BENCH_HEX'"
+activity="SELECT count(*) FROM activity"
+before=$(sql "$W/ds/dataset.db" "$activity")
+pair_bench "QLChgPro /chg=author $N / change floor" "$PAIRS" 'fresh_copy "$W/ds" "$W/run"' \
+  '[ "$(sql "$W/run/dataset.db" "$changed")" = '"$N"' ] && [ "$(wc -l <"$W/chg.log")" = '"$N"' ] && [ "$(sql "$W/run/dataset.db" "$activity")" = $((before + N)) ]' \
+  '[ "$(sql "$W/run/dataset.db" "$changed")" = '"$N"' ] && [ "$(wc -l <"$W/chg.log")" = '"$N"' ] && [ "$(sql "$W/run/dataset.db" "$activity")" = $((before + N)) ]' \
+  -- "$BIN/QLChgPro" /nc /chg=author,*,BENCH "/log=$W/chg.log" "/data=$W/run" 1- \
+  -- "$FLOOR/change_floor" "$W/run/dataset.db" "$W/chg.log" BENCH
 
-# Seconds and peak resident kilobytes of one command.
-measure() { /usr/bin/time -f '%e %M' -o "$W/time" "$@" </dev/null >/dev/null 2>&1; cat "$W/time"; }
+pair_bench "QLFixLF 1- $N / read-only walk" "$PAIRS" 'fresh_copy "$W/ds" "$W/run"' \
+  '[ ! -s "$W/fix.log" ]' ':' \
+  -- "$BIN/QLFixLF" "/log=$W/fix.log" "/data=$W/run" 1- \
+  -- "$FLOOR/walk_floor" "$W/run/dataset.db"
 
-BENCH_HEX=42454E434800000000  # "BENCH" and four NUL bytes
-# changed DIR: how many profiles have the author BENCH.
-changed() {
-  sqlite3 "$1/dataset.db" \
-    "SELECT count(*) FROM profiles WHERE hex(substr(rec, 7, 9)) = '$BENCH_HEX';"
-}
-
-make_dataset "$W/ds" "$N"
-cp -r "$W/ds" "$W/sq"
-
-read -r chg_s chg_kb < <(measure "$BIN/QLChgPro" /nc /chg=author,*,BENCH "/log=$W/chg.log" "/data=$W/ds" 1-)
-[ "$(changed "$W/ds")" = "$N" ] || { echo "QLChgPro changed $(changed "$W/ds") profiles" >&2; exit 1; }
-[ "$(wc -l <"$W/chg.log")" = "$N" ] || { echo "QLChgPro logged $(wc -l <"$W/chg.log") lines" >&2; exit 1; }
-
-# The author field: bytes 7-15 (1-based) of the record, 8 characters + NUL,
-# zero-filled as the record keeps it.
-sql="UPDATE profiles SET rec = CAST(substr(rec, 1, 6) || X'$BENCH_HEX' || substr(rec, 16) AS BLOB);"
-read -r sq_s sq_kb < <(measure sqlite3 "$W/sq/dataset.db" "$sql")
-[ "$(changed "$W/sq")" = "$N" ] || { echo "sqlite3 changed $(changed "$W/sq") profiles" >&2; exit 1; }
-
-read -r fix_s fix_kb < <(measure "$BIN/QLFixLF" "/log=$W/fix.log" "/data=$W/ds" 1-)
-[ ! -s "$W/fix.log" ] || { echo "QLFixLF rebuilt paths that should not change" >&2; exit 1; }
-
-SMALL=$((N / 10))
-make_dataset "$W/small" "$SMALL"
-read -r small_s small_kb < <(measure "$BIN/QLChgPro" /nc /chg=author,*,BENCH "/log=$W/small.log" "/data=$W/small" 1-)
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }'; }
-echo "profiles:                        $N"
-echo "QLChgPro /chg=author,*,BENCH:    ${chg_s} s, peak ${chg_kb} KB"
-echo "sqlite3 one UPDATE:              ${sq_s} s, peak ${sq_kb} KB"
-echo "QLFixLF, paths unchanged:        ${fix_s} s, peak ${fix_kb} KB"
-echo "ratio QLChgPro/sqlite3:          $(ratio "$chg_s" "$sq_s")"
-echo "ratio QLFixLF/sqlite3:           $(ratio "$fix_s" "$sq_s")"
-echo "ratio QLChgPro/QLFixLF:          $(ratio "$chg_s" "$fix_s")"
-echo "QLChgPro over $SMALL profiles:  ${small_s} s, peak ${small_kb} KB"
+# Memory at 10 000 profiles against the N above.
+profile_dataset "$W/small" 10000
+/usr/bin/time -f '%M' -o "$W/kb" "$BIN/QLChgPro" /nc /chg=author,*,BENCH "/log=$W/s.log" "/data=$W/small" 1- </dev/null >/dev/null 2>&1
+chg_small=$(tail -n 1 "$W/kb")
+/usr/bin/time -f '%M' -o "$W/kb" "$BIN/QLFixLF" "/log=$W/s.log" "/data=$W/small" 1- </dev/null >/dev/null 2>&1
+fix_small=$(tail -n 1 "$W/kb")
+PAIR_LINES+=("peak memory at 10000 profiles: QLChgPro $chg_small KB, QLFixLF $fix_small KB")
+pair_summary

@@ -4,13 +4,14 @@
 # against copying the same files with cp -r in the same run. The old files
 # are removed after the commits that stop the profiles naming them (each
 # removal looks the file up by name first). Prints the times, the ratio and
-# the peak memory.
+# the peak memory. The dataset lives in /dev/shm when there is one: the
+# figures are then the programs' own work, not the waits of a shared disk.
 #   bash bench/move_bench.sh [BUILD_DIR] [N]
 set -eu
 BUILD=${1:-build}
 N=${2:-20000}
 BIN=$(cd "$BUILD/bin" && pwd)
-W=$(mktemp -d /tmp/qlmb.XXXXXX)
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then W=$(mktemp -d /dev/shm/qlmb.XXXXXX); else W=$(mktemp -d /tmp/qlmb.XXXXXX); fi
 trap 'rm -rf "$W"' EXIT
 export XDG_RUNTIME_DIR=$W TMPDIR=$W LC_ALL=C.UTF-8
 SRC=$(cd "$(dirname "$0")/.." && pwd)/tests/change/fixtures
@@ -31,7 +32,6 @@ awk -v n="$N" -v s="$W/src" 'BEGIN {
 }'
 "$BIN/QLAdmin" load "$W/ds" profiles "$W/src/p.csv" >/dev/null
 "$BIN/QLAdmin" load "$W/ds" versions "$W/src/v.csv" >/dev/null
-sync
 
 measure() { /usr/bin/time -f '%e %M' -o "$W/time" "$@" </dev/null >/dev/null 2>&1; cat "$W/time"; }
 read -r cp_s cp_kb < <(measure cp -r "$W/ds/storage/MEMO" "$W/copy")

@@ -13,12 +13,10 @@
 // made at open when missing (older datasets have none).
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
 
-// Creates the table when missing. 0 or a negative detail.
-int AwaitedFilesCreateSchema(sqlite3* db);
+// Creates the table when missing. 0 or -1.
+int AwaitedFilesCreateSchema();
 
 // Inside a write operation: (doc, version) waits for its file. 0 or -1.
 int AwaitFile(uint32_t doc, int version);

@@ -2,20 +2,11 @@
 //
 // EngGetComment mode 1 takes the lock for this process; EngAddComment
 // writes the text and gives the lock back; closing the dataset gives back
-// every lock the process still holds. A lock names its holder as
-// "boot id/pid/process start time"; a lock whose holder no longer runs (the
-// process ended or crashed, or the machine restarted) counts as free, so a
-// crashed run never leaves a comment locked for good. The dataset lives on
-// one machine (SQLite's write-ahead log needs shared memory), so the holder
-// can always be checked.
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
+// every lock the process still holds. Where the lock is kept is the back
+// end's business (qlwin/store_backend.h): a lock whose holder no longer runs
+// (the process ended or crashed, its machine went away) counts as free, so a
+// crashed run never leaves a comment locked for good.
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "qlwin/layout/profile.h"
@@ -28,60 +19,34 @@
 
 namespace {
 
-std::string BootId() {
-  std::ifstream in("/proc/sys/kernel/random/boot_id");
-  std::string id;
-  std::getline(in, id);
-  return id;
-}
-
-// Start time of a process in clock ticks since boot ("" when it does not run).
-std::string StartTime(long pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return "";
-  // Field 22; the command name (field 2) may hold blanks, so count after its ')'.
-  size_t p = stat.rfind(')');
-  if (p == std::string::npos) return "";
-  std::istringstream rest(stat.substr(p + 2));
-  std::string field;
-  for (int i = 3; i <= 22 && rest >> field; ++i) {
-  }
-  return field;
-}
-
 // What a comment row says about the edit lock.
 enum class LockState { kFree, kMine, kOther };
 
-LockState StateOf(const std::string& owner) {
-  if (owner.empty()) return LockState::kFree;
-  if (owner == TheEngine()->lock_owner) return LockState::kMine;
-  return LockOwnerAlive(owner) ? LockState::kOther : LockState::kFree;
+LockState StateOf(uint32_t doc, const std::string& stored) {
+  switch (TheStore()->CommentLockHolder(doc, stored)) {
+    case LockHolder::kThisProcess: return LockState::kMine;
+    case LockHolder::kOther: return LockState::kOther;
+    case LockHolder::kNone: break;
+  }
+  return LockState::kFree;
 }
 
-bool ProfileExists(uint32_t doc) {
-  sqlite3_stmt* s = Stmt("SELECT 1 FROM profiles WHERE id = ?1");
-  sqlite3_bind_int64(s, 1, doc);
-  bool found = sqlite3_step(s) == SQLITE_ROW;
-  sqlite3_reset(s);
-  return found;
+// 1 when the profile exists, 0 when not, -1 on failure.
+int ProfileExists(uint32_t doc) {
+  const TableDef& t = *FindTable(kTabProfile);
+  return TheStore()->RecordExists(t, doc);
 }
 
 // Reads text and lock of doc's comment row. 0 found, 1 no row, -1 error.
 int ReadRow(uint32_t doc, std::string* text, std::string* lock) {
-  sqlite3_stmt* s = Stmt("SELECT text, lock FROM comments WHERE doc = ?1");
-  sqlite3_bind_int64(s, 1, doc);
-  int rc = sqlite3_step(s);
-  if (rc == SQLITE_ROW) {
-    const void* t = sqlite3_column_blob(s, 0);
-    text->assign(t != nullptr ? static_cast<const char*>(t) : "", sqlite3_column_bytes(s, 0));
-    const unsigned char* l = sqlite3_column_text(s, 1);
-    lock->assign(l != nullptr ? reinterpret_cast<const char*>(l) : "");
-    sqlite3_reset(s);
-    return 0;
-  }
-  sqlite3_reset(s);
-  return rc == SQLITE_DONE ? 1 : StoreSqlFail(rc, "comment");
+  Sql s("SELECT text, lock FROM comments WHERE doc = ?1");
+  s.BindInt(1, doc);
+  int rc = s.Step("comment");
+  if (rc < 0) return -1;
+  if (rc != kStoreRow) return 1;
+  *text = s.Text(0);
+  *lock = s.Text(1);
+  return 0;
 }
 
 void CopyOut(const std::string& text, char* buffer, int size) {
@@ -93,41 +58,23 @@ void CopyOut(const std::string& text, char* buffer, int size) {
 }
 
 int PutText(uint32_t doc, const char* text, const std::string& lock) {
-  sqlite3_stmt* s;
   if (*text == '\0' && lock.empty()) {
-    s = Stmt("DELETE FROM comments WHERE doc = ?1");
-    sqlite3_bind_int64(s, 1, doc);
-  } else {
-    s = Stmt("INSERT INTO comments(doc, text, lock) VALUES (?1, ?2, ?3) "
-             "ON CONFLICT(doc) DO UPDATE SET text = excluded.text, lock = excluded.lock");
-    sqlite3_bind_int64(s, 1, doc);
-    sqlite3_bind_blob(s, 2, text, static_cast<int>(std::strlen(text)), SQLITE_TRANSIENT);
-    if (lock.empty())
-      sqlite3_bind_null(s, 3);
-    else
-      sqlite3_bind_text(s, 3, lock.c_str(), -1, SQLITE_TRANSIENT);
+    Sql s("DELETE FROM comments WHERE doc = ?1");
+    s.BindInt(1, doc);
+    return s.Run("comment");
   }
-  int rc = sqlite3_step(s);
-  sqlite3_reset(s);
-  return rc == SQLITE_DONE ? 0 : StoreSqlFail(rc, "comment");
+  Sql s("INSERT INTO comments(doc, text, lock) VALUES (?1, ?2, ?3) "
+        "ON CONFLICT(doc) DO UPDATE SET text = excluded.text, lock = excluded.lock");
+  s.BindInt(1, doc);
+  s.BindBlob(2, text, std::strlen(text));
+  if (lock.empty())
+    s.BindNull(3);
+  else
+    s.BindText(3, lock);
+  return s.Run("comment");
 }
 
 }  // namespace
-
-std::string ProcessLockOwner() {
-  long pid = static_cast<long>(getpid());
-  return BootId() + "/" + std::to_string(pid) + "/" + StartTime(pid);
-}
-
-bool LockOwnerAlive(const std::string& owner) {
-  size_t a = owner.find('/');
-  size_t b = owner.find('/', a == std::string::npos ? 0 : a + 1);
-  if (a == std::string::npos || b == std::string::npos) return false;
-  if (owner.substr(0, a) != BootId()) return false;  // the machine restarted since
-  long pid = std::strtol(owner.c_str() + a + 1, nullptr, 10);
-  std::string start = StartTime(pid);
-  return !start.empty() && start == owner.substr(b + 1);
-}
 
 int EngGetComment(uint32_t doc, char* buffer, int mode, int size) {
   ApiCall call;
@@ -137,7 +84,8 @@ int EngGetComment(uint32_t doc, char* buffer, int mode, int size) {
   if (buffer == nullptr || size <= 0 || (mode != 0 && mode != 1)) return StoreFail(kEngInvalidParam);
   buffer[0] = '\0';
   if (mode == 0) {
-    if (!ProfileExists(doc)) return StoreFail(kEngNotFound);
+    int exists = ProfileExists(doc);
+    if (exists <= 0) return exists < 0 ? -1 : StoreFail(kEngNotFound);
     std::string text, lock;
     int r = ReadRow(doc, &text, &lock);
     if (r < 0) return r;
@@ -147,18 +95,26 @@ int EngGetComment(uint32_t doc, char* buffer, int mode, int size) {
   if (StoreWriteBegin() != 0) return -1;
   std::string text, lock;
   int rc = 0;
-  if (!ProfileExists(doc)) {
-    rc = StoreFail(kEngNotFound);
+  int exists = ProfileExists(doc);
+  if (exists <= 0) {
+    rc = exists < 0 ? -1 : StoreFail(kEngNotFound);
   } else {
     int r = ReadRow(doc, &text, &lock);
     if (r < 0) {
       rc = r;
     } else {
       CopyOut(text, buffer, size);
-      switch (StateOf(lock)) {
+      switch (StateOf(doc, lock)) {
         case LockState::kOther: rc = StoreFail(kEngCommentInUse); break;
         case LockState::kMine: rc = StoreFail(kEngCommentPrevious); break;
-        case LockState::kFree: rc = PutText(doc, text.c_str(), TheEngine()->lock_owner); break;
+        case LockState::kFree: {
+          std::string stored;
+          int taken = TheStore()->TakeCommentLock(doc, &stored);
+          if (taken < 0) rc = -1;
+          else if (taken == 0) rc = StoreFail(kEngCommentInUse);
+          else if (!stored.empty()) rc = PutText(doc, text.c_str(), stored);
+          break;
+        }
       }
     }
   }
@@ -177,14 +133,15 @@ int EngAddComment(uint32_t doc, const char* text) {
   if (StoreWriteBegin() != 0) return -1;
   std::string old, lock;
   int rc = 0;
-  if (!ProfileExists(doc)) {
-    rc = StoreFail(kEngNotFound);
+  int exists = ProfileExists(doc);
+  if (exists <= 0) {
+    rc = exists < 0 ? -1 : StoreFail(kEngNotFound);
   } else {
     int r = ReadRow(doc, &old, &lock);
     if (r < 0) {
       rc = r;
     } else {
-      switch (StateOf(r == 1 ? std::string() : lock)) {
+      switch (StateOf(doc, r == 1 ? std::string() : lock)) {
         case LockState::kOther: rc = StoreFail(kEngCommentInUse); break;
         case LockState::kFree: rc = StoreFail(kEngCommentWrong); break;
         case LockState::kMine: rc = PutText(doc, text, std::string()); break;
@@ -202,7 +159,10 @@ int EngAddComment(uint32_t doc, const char* text) {
     if (rc == 0) StorageOnProfileChanged(doc);
   }
   rc = StoreWriteEnd(rc);
-  if (rc == 0) TheEngine()->my_locks.erase(doc);
+  if (rc == 0) {
+    TheEngine()->my_locks.erase(doc);
+    TheStore()->CommentStored(doc);
+  }
   return rc;
 }
 
@@ -220,7 +180,7 @@ int EngRawPutComment(uint32_t doc, const char* text) {
 
 int StoreGetComment(uint32_t doc, std::string* text) {
   text->clear();
-  if (StoreDb() == nullptr) return -1;
+  if (TheStore() == nullptr) return -1;
   std::string lock;
   return ReadRow(doc, text, &lock) < 0 ? -1 : 0;
 }
@@ -229,19 +189,13 @@ int EngNextComment(uint32_t after, uint32_t* doc, char* text, size_t size) {
   ApiCall call;
   if (RequireOpen() != 0) return -1;
   if (doc == nullptr || text == nullptr || size == 0) return StoreFail(kEngInvalidParam);
-  sqlite3_stmt* s = Stmt("SELECT doc, text FROM comments WHERE doc > ?1 AND length(text) > 0 "
-                         "ORDER BY doc LIMIT 1");
-  sqlite3_bind_int64(s, 1, after);
-  int rc = sqlite3_step(s);
-  int result = 0;
-  if (rc == SQLITE_ROW) {
-    *doc = static_cast<uint32_t>(sqlite3_column_int64(s, 0));
-    const void* t = sqlite3_column_blob(s, 1);
-    CopyOut(std::string(t != nullptr ? static_cast<const char*>(t) : "", sqlite3_column_bytes(s, 1)),
-            text, static_cast<int>(size > 0x7fffffff ? 0x7fffffff : size));
-  } else {
-    result = rc == SQLITE_DONE ? StoreFail(kEngNoNext) : StoreSqlFail(rc, "comment");
-  }
-  sqlite3_reset(s);
-  return result;
+  Sql s("SELECT doc, text FROM comments WHERE doc > ?1 AND length(text) > 0 "
+        "ORDER BY doc LIMIT 1");
+  s.BindInt(1, after);
+  int rc = s.Step("comment");
+  if (rc < 0) return -1;
+  if (rc != kStoreRow) return StoreFail(kEngNoNext);
+  *doc = static_cast<uint32_t>(s.Int(0));
+  CopyOut(s.Text(1), text, static_cast<int>(size > 0x7fffffff ? 0x7fffffff : size));
+  return 0;
 }

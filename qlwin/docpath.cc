@@ -46,8 +46,7 @@ namespace {
 // changed): EngBuildDocPath runs for every document a bulk change touches.
 struct DocPathSetup {
   uint64_t generation = 0;  // 0: never filled
-  std::string root;         // StoreStorageRoot(), trailing '/' removed
-  bool relative = false;    // made absolute at each call (the working directory may change)
+  std::string root;         // StoreStorageRoot(), absolute, trailing '/' removed
   std::string rules_why;    // why a rule does not parse; empty when both do
   PathRule location, file;
 };
@@ -59,9 +58,17 @@ const DocPathSetup& Setup() {
   uint64_t g = StorageSessionGeneration();
   if (s.generation == g) return s;
   s.root = StoreStorageRoot();
-  s.relative = !s.root.empty() && s.root[0] != '/';
-  if (!s.relative)
-    while (s.root.size() > 1 && s.root.back() == '/') s.root.pop_back();
+  if (!s.root.empty() && s.root[0] != '/') {
+    // A dataset opened by a relative path has a relative root; a Location
+    // built from it would name another place from every other working
+    // directory, so it is made absolute (lexically: no links are resolved),
+    // once: the program does not change its working directory while it
+    // works on a dataset.
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(s.root, ec);
+    if (!ec) s.root = absolute.lexically_normal().string();
+  }
+  while (s.root.size() > 1 && s.root.back() == '/') s.root.pop_back();
   s.rules_why.clear();
   std::string why;
   if (!ParsePathRule(DocPathRuleSetting(PathRuleKind::Location), PathRuleKind::Location,
@@ -89,17 +96,6 @@ int EngBuildDocPath(void* profile) {
   if (!setup.rules_why.empty()) {
     why = setup.rules_why;
     built = false;
-  } else if (setup.relative) {
-    // A dataset opened by a relative path has a relative root; a Location
-    // built from it would name another place from every other working
-    // directory, so it is made absolute (lexically: no links are resolved).
-    std::string root = setup.root;
-    std::error_code ec;
-    std::filesystem::path absolute = std::filesystem::absolute(root, ec);
-    if (!ec) root = absolute.lexically_normal().string();
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    built = BuildDocPathFromRules(root, setup.location, setup.file, DocPathValuesOf(profile),
-                                  &location, &file, &why);
   } else {
     built = BuildDocPathFromRules(setup.root, setup.location, setup.file,
                                   DocPathValuesOf(profile), &location, &file, &why);

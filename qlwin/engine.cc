@@ -1,12 +1,12 @@
 // The open dataset: opening and closing, write groups, commits, the commit
 // timer and the lock that every engine call takes.
 //
-// Write groups: the first write operation opens a transaction (BEGIN
-// IMMEDIATE, so that two processes wait for each other instead of failing);
+// Write groups: the first write operation opens a transaction of the back end
+// (qlwin/store_backend.h; processes wait for each other instead of failing);
 // a later operation of the group that writes more than one statement is a
 // savepoint inside it. The first needs none (undoing it is undoing the
 // transaction, so an operation in "operation" mode never has one), nor does
-// an operation of one statement, which SQLite undoes itself when it fails;
+// an operation of one statement, which the back end undoes itself when it fails;
 // activity records are held until the group commits (FlushActivity), so a
 // profile insert or rewrite is one statement. The group commits after
 // max_writes operations, on EngCommit, at close and at exit, and a timer
@@ -14,9 +14,10 @@
 // else. A process killed at any instant leaves the last committed group:
 // never half an operation.
 //
-// Reads: outside a write group the reads share one read transaction
-// (deferred BEGIN), so that SQLite takes its file lock once rather than for
-// every statement. It ends before the next write (which then begins its own
+// Reads: outside a write group the reads share one read transaction where
+// the back end gains from one (SQLite: a deferred BEGIN, so that it takes its
+// file lock once rather than for every statement), and what a back end reads
+// ahead is dropped on the same occasions. It ends before the next write (which then begins its own
 // transaction and compares the stored record there, so a change made by
 // another process meanwhile is still seen), on EngCommit (the console's wait
 // hook: no snapshot is held while the program waits for the user), at close,
@@ -42,6 +43,8 @@
 #include "qlwin/qlwin_admin.h"
 #include "qlwin/fault.h"
 #include "qlwin/charset.h"
+#include "qlwin/parked_connections.h"
+#include "qlwin/read_ahead.h"
 #include "qlwin/store.h"
 #include "qlwin/storage_hooks.h"
 #include "qlwin/storage_session.h"
@@ -88,8 +91,6 @@ bool g_timer_stop = false;
 std::thread* g_timer = nullptr;
 bool g_process_hooks_installed = false;
 
-constexpr int kBusyTimeoutMs = 60000;
-
 // Tells the program that a group was undone, on its own thread. Keeps the
 // last error and errno: the failure that undid the group is still to be
 // reported.
@@ -118,10 +119,11 @@ int64_t CoarseMs() {
 }
 
 // Forgets the open group after its transaction was rolled back (by us or
-// by SQLite itself after an I/O error). A group with finished writes is
+// by the back end itself after a failure). A group with finished writes is
 // lost work the program must hear of (the rollback hook).
 void DropGroup(Engine* e) {
   if (e->group_writes > 0) g_rollback_pending = true;
+  ViewChanged();
   e->in_group = false;
   e->group_writes = 0;
   e->after_commit.clear();
@@ -132,25 +134,26 @@ void DropGroup(Engine* e) {
 // Rolls the open group back.
 void RollbackGroup(Engine* e) {
   ResetLiveStatements();
-  if (!sqlite3_get_autocommit(e->db)) ExecSql("ROLLBACK");
+  e->store->Rollback();
   DropGroup(e);
 }
 
-// Ends the read transaction, if one is open.
-void EndRead(Engine* e) {
+// Ends the read transaction, if one is open; forget: also what the back
+// end read ahead (the next reads see others' latest commits).
+void EndRead(Engine* e, bool forget = false) {
+  if (forget) e->store->EndWalks(true);
   if (!e->in_read) return;
   ResetLiveStatements();
   e->in_read = false;
-  if (sqlite3_get_autocommit(e->db)) return;
-  if (ExecSql("COMMIT") != SQLITE_DONE) ExecSql("ROLLBACK");
+  e->store->EndRead();
 }
 
 // Opens the read transaction that the reads of this and the following calls
-// share, unless a write group or a read transaction is open. A deferred
-// BEGIN takes no lock until the first read.
+// share, unless a write group or a read transaction is open (none when the
+// back end has no use for one).
 void BeginRead(Engine* e) {
-  if (e->in_group || e->in_read || !sqlite3_get_autocommit(e->db)) return;
-  if (ExecSql("BEGIN") != SQLITE_DONE) return;  // the reads then run one by one
+  if (e->in_group || e->in_read) return;
+  if (!e->store->BeginRead()) return;  // the reads then run one by one
   e->in_read = true;
   e->read_start = CoarseMs();
 }
@@ -169,13 +172,12 @@ int CommitGroup(Engine* e) {
     RollbackGroup(e);
     return injected;
   }
-  int rc = ExecSql("COMMIT");
-  if (rc != SQLITE_DONE) {
-    int r = StoreSqlFail(rc, "commit");
-    // A failed COMMIT leaves the transaction open: roll it back so that the
-    // connection is usable and nothing half-done stays.
+  if (e->store->Commit() != 0) {
+    int saved = EngGetLastError();
+    // A failed commit may leave the transaction open: roll it back so that
+    // the connection is usable and nothing half-done stays.
     RollbackGroup(e);
-    return r;
+    return StoreFail(saved);
   }
   // counter_seen stays: what the group wrote is now stored for good.
   e->in_group = false;
@@ -232,7 +234,7 @@ void TimerLoop() {
     if (g_engine != nullptr && GroupTooOld(g_engine)) {
       if (CommitUnheard(g_engine)) g_hook_pending = true;
     } else if (g_engine != nullptr && ReadTooOld(g_engine)) {
-      EndRead(g_engine);
+      EndRead(g_engine, true);
     }
     g_mu.unlock();
   }
@@ -257,13 +259,14 @@ void StartTimer() {
   g_timer = new std::thread(TimerLoop);
 }
 
-int CloseEngine(bool run_hook);
+int CloseEngine(bool run_hook, bool park = false);
 
 // At exit every open group is committed and the dataset closed.
 void AtExit() {
   {
     std::lock_guard<EngineMutex> lk(g_mu);
     if (g_engine != nullptr) CloseEngine(true);
+    CloseParkedConnections();
   }
   StopTimer();
 }
@@ -280,6 +283,8 @@ void ForkPrepare() {
   g_timer_was_running = g_timer != nullptr;
   StopTimer();
   g_mu.lock();
+  // No SQLite connection may cross a fork, not even a parked one.
+  CloseParkedConnections();
   g_timer_mu.lock();
 }
 void ForkParent() {
@@ -320,20 +325,29 @@ int ApplySettings(Engine* e) {
   if (e->max_writes < 1) e->max_writes = 1000;
   e->max_ms = std::atoi(StoreSetting("group_ms", "250").c_str());
   if (e->max_ms < 1) e->max_ms = 250;
-  std::string sync = StoreSetting("synchronous", "NORMAL");
-  std::string pragma = "PRAGMA synchronous=" + std::string(sync == "FULL" ? "FULL" : "NORMAL");
-  int rc = sqlite3_exec(e->db, pragma.c_str(), nullptr, nullptr, nullptr);
-  return rc == SQLITE_OK ? 0 : StoreSqlFail(rc, "settings");
+  StoreSettings settings;
+  settings.synchronous_full = StoreSetting("synchronous", "NORMAL") == "FULL";
+  settings.group_ms = e->max_ms;
+  // A kept connection has them applied already, as a rule (it opens often).
+  const int level = settings.synchronous_full ? 2 : 1;
+  if (e->sync_level == level && e->applied_ms == e->max_ms) return 0;
+  EndRead(e);  // the level may not change inside a transaction
+  if (e->store->Apply(settings) != 0) return -1;
+  e->sync_level = level;
+  e->applied_ms = e->max_ms;
+  return 0;
 }
 
-int CloseEngine(bool run_hook) {
+// park: keep the connection ready for the next open of the same dataset
+// when the close succeeded (qlwin/parked_connections.h).
+int CloseEngine(bool run_hook, bool park) {
   Engine* e = g_engine;
-  EndRead(e);
+  EndRead(e, true);
+  ViewChanged();
   // An operation interrupted by exit() is undone, never committed half.
   if (e->depth > 0) {
     if (e->op_undo == Engine::Undo::kSavepoint) {
-      ExecSql("ROLLBACK TO op");
-      ExecSql("RELEASE op");
+      e->store->RollbackToSavepoint();
       e->pending_activity.resize(e->activity_mark);
     } else {
       // Without a savepoint the operation goes with its group, as if the
@@ -350,13 +364,7 @@ int CloseEngine(bool run_hook) {
   // Give back the comment edit locks this process still holds.
   if (!e->my_locks.empty()) {
     if (StoreWriteBegin() == 0) {
-      sqlite3_stmt* s = Stmt("UPDATE comments SET lock = NULL WHERE doc = ?1 AND lock = ?2");
-      for (uint32_t doc : e->my_locks) {
-        sqlite3_bind_int64(s, 1, doc);
-        sqlite3_bind_text(s, 2, e->lock_owner.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(s);
-        sqlite3_reset(s);
-      }
+      e->store->ReleaseCommentLocks(e->my_locks);
       StoreWriteEnd(0);
       if (CommitGroup(e) != 0 && rc == 0) rc = -1;
     }
@@ -364,24 +372,18 @@ int CloseEngine(bool run_hook) {
   }
   StorageOnClose();
   ResetLiveStatements();
-  FinalizeTableStatements(e);
-  for (auto& kv : e->cache) sqlite3_finalize(kv.second);
-  e->cache.clear();
-  sqlite3_close_v2(e->db);
-  delete e;
+  e->store->Closing();
+  if (!(park && rc == 0 && ParkConnection(e))) CloseConnection(e);
   g_engine = nullptr;
   if (run_hook) RunHook();
   return rc;
 }
 
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 Engine* TheEngine() { return g_engine; }
+
+void BeginReadTransaction(Engine* e) { BeginRead(e); }
 
 ApiCall::ApiCall(bool keep_error) : keep_error_(keep_error) {
   g_mu.lock();
@@ -423,7 +425,7 @@ ApiCall::~ApiCall() {
 int RequireOpen() { return g_engine != nullptr ? 0 : StoreFail(kEngFileNotOpen); }
 
 bool StoreIsOpen() { return g_engine != nullptr; }
-sqlite3* StoreDb() { return g_engine != nullptr ? g_engine->db : nullptr; }
+StoreBackend* TheStore() { return g_engine != nullptr ? g_engine->store.get() : nullptr; }
 
 const std::string& StoreDatasetDir() {
   static const std::string kNone;
@@ -437,13 +439,9 @@ const std::string& StoreUser() {
 
 std::string StoreSetting(const std::string& name, const std::string& dflt) {
   if (g_engine == nullptr) return dflt;
-  sqlite3_stmt* s = Stmt("SELECT value FROM settings WHERE name = ?1");
-  sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-  std::string v = dflt;
-  if (sqlite3_step(s) == SQLITE_ROW)
-    v = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-  sqlite3_reset(s);
-  return v;
+  Sql s("SELECT value FROM settings WHERE name = ?1");
+  s.BindText(1, name);
+  return s.Step("settings") == kStoreRow ? s.Text(0) : dflt;
 }
 
 std::string StoreStorageRoot() {
@@ -454,46 +452,17 @@ std::string StoreStorageRoot() {
   return dir + root;
 }
 
-sqlite3_stmt* Stmt(std::string_view sql) {
-  Engine* e = g_engine;
-  auto it = e->cache.find(sql);
-  if (it != e->cache.end()) return it->second;
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v3(e->db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                         &s, nullptr) !=
-      SQLITE_OK) {
-    // Every statement is our own text; a failure here is a damaged or
-    // foreign database. The caller sees SQLITE_MISUSE from the null statement.
-    return nullptr;
-  }
-  e->cache.emplace(std::string(sql), s);
-  return s;
-}
+Sql::Sql(std::string_view text)
+    : s_(g_engine != nullptr ? g_engine->store->Statement(text) : nullptr) {}
 
-int ExecSql(const char* sql) {
-  sqlite3_stmt* s = Stmt(sql);
-  if (s == nullptr) return sqlite3_errcode(g_engine->db);
-  int rc = sqlite3_step(s);
-  sqlite3_reset(s);
-  return rc;
+int Sql::Step(const char* where) {
+  if (s_ == nullptr) return EngGetLastError() != 0 ? -1 : StoreFail(kEngFileNotOpen);
+  int r = s_->Step(where);
+  return r;
 }
 
 void ResetLiveStatements() {
-  Engine* e = g_engine;
-  if (e == nullptr) return;
-  for (TableState& t : e->tables) {
-    if (t.cursor.live != nullptr) {
-      sqlite3_reset(t.cursor.live);
-      t.cursor.live = nullptr;
-    }
-  }
-}
-
-void BindKey(sqlite3_stmt* s, int index, const KeyDef& k, const std::string& bytes) {
-  if (k.integer)
-    sqlite3_bind_int64(s, index, KeyInteger(bytes));
-  else
-    sqlite3_bind_blob(s, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+  if (g_engine != nullptr) g_engine->store->EndWalks(false);
 }
 
 namespace {
@@ -509,8 +478,7 @@ int WriteBegin(bool single) {
   EndRead(e);
   ResetLiveStatements();
   if (!e->in_group) {
-    int rc = ExecSql("BEGIN IMMEDIATE");
-    if (rc != SQLITE_DONE) return StoreSqlFail(rc, "begin");
+    if (e->store->BeginWrite() != 0) return -1;
     e->in_group = true;
     e->group_writes = 0;
     e->group_start = CoarseMs();
@@ -518,8 +486,7 @@ int WriteBegin(bool single) {
   } else if (single) {
     e->op_undo = Engine::Undo::kNothing;
   } else {
-    int rc = ExecSql("SAVEPOINT op");
-    if (rc != SQLITE_DONE) return StoreSqlFail(rc, "savepoint");
+    if (e->store->Savepoint() != 0) return -1;
     e->op_undo = Engine::Undo::kSavepoint;
   }
   e->activity_mark = e->pending_activity.size();
@@ -548,11 +515,10 @@ int StoreWriteEnd(int rc) {
   ResetLiveStatements();
   bool savepoint = e->op_undo == Engine::Undo::kSavepoint;
   if (rc == 0) {
-    int r = savepoint ? ExecSql("RELEASE op") : SQLITE_DONE;
-    if (r != SQLITE_DONE) {
-      rc = StoreSqlFail(r, "release");
-      ExecSql("ROLLBACK TO op");
-      ExecSql("RELEASE op");
+    if (savepoint && e->store->ReleaseSavepoint() != 0) {
+      rc = -1;
+      e->store->RollbackToSavepoint();
+      ViewChanged();
       e->pending_activity.resize(e->activity_mark);
       e->counter_seen = -1;
     } else {
@@ -561,8 +527,8 @@ int StoreWriteEnd(int rc) {
   } else {
     int saved = EngGetLastError();
     if (savepoint) {
-      ExecSql("ROLLBACK TO op");
-      ExecSql("RELEASE op");
+      e->store->RollbackToSavepoint();
+      ViewChanged();
     }
     if (e->op_undo == Engine::Undo::kWholeGroup) {
       RollbackGroup(e);
@@ -572,9 +538,10 @@ int StoreWriteEnd(int rc) {
     }
     StoreFail(saved);
   }
-  // After an I/O error SQLite may have rolled back the whole transaction:
-  // the group's earlier operations are gone too, which the caller must hear.
-  if (e->in_group && sqlite3_get_autocommit(e->db)) {
+  // After a failure the back end may have undone the whole transaction (an
+  // I/O error, a lost connection): the group's earlier operations are gone
+  // too, which the caller must hear.
+  if (e->in_group && !e->store->InTransaction()) {
     DropGroup(e);
     if (rc == 0)
       rc = StoreFail(kEngOwnText, "The dataset undid the open write group after an error; "
@@ -612,45 +579,49 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
                                       "); close it before opening another.");
   if (dataPath == nullptr || *dataPath == '\0') return StoreFail(kEngFileMissing);
   std::string dir = NativePath(dataPath);
-  std::string dbpath = dir + (dir.back() == '/' ? "" : "/") + "dataset.db";
-  if (!FileExists(dbpath)) return StoreFail(kEngFileMissing);
+  std::string slashed = dir + (dir.back() == '/' ? "" : "/");
+  if (DatasetKind(slashed) == StoreKind::kNone) return StoreFail(kEngFileMissing);
   std::string strings = NativePath(stringsFile);
   std::string personal = NativePath(personalStrings);
   int lr = LoadStrings(strings.c_str(), personal.c_str());
   if (lr != 0) return lr;
 
   InstallProcessHooks();
-  Engine* e = new Engine;
-  e->dir = dir;
-  int rc = sqlite3_open_v2(dbpath.c_str(), &e->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
-  g_engine = e;
+  // The connection this process kept at the last close of this dataset, or
+  // a new one.
+  const std::string dataset_file = DatasetFileName(slashed);
+  Engine* e = TakeParkedConnection(dir, dataset_file);
+  const bool reused = e != nullptr;
   auto fail = [&](int r) {
-    FinalizeTableStatements(e);
-    for (auto& kv : e->cache) sqlite3_finalize(kv.second);
-    sqlite3_close_v2(e->db);
-    delete e;
+    CloseConnection(e);
     g_engine = nullptr;
     return r;
   };
-  if (rc != SQLITE_OK) return fail(StoreSqlFail(rc, "open"));
-  sqlite3_busy_timeout(e->db, kBusyTimeoutMs);
-  sqlite3_extended_result_codes(e->db, 1);
-  // The savepoint of each operation journals the pages it changes: keep that
-  // journal in memory, not in a temporary file.
-  rc = sqlite3_exec(e->db, "PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY", nullptr, nullptr,
-                    nullptr);
-  if (rc != SQLITE_OK) return fail(StoreSqlFail(rc, "open"));
-  // A dataset is recognised by its format mark.
-  sqlite3_stmt* s = Stmt("SELECT value FROM meta WHERE name = 'format'");
-  if (s == nullptr || sqlite3_step(s) != SQLITE_ROW) {
-    if (s != nullptr) sqlite3_reset(s);
-    return fail(StoreFail(kEngOwnText, dbpath + " is not a Quillon dataset."));
+  if (!reused) {
+    e = new Engine;
+    e->dir = dir;
+    if (OpenStoreBackend(slashed, &e->store) != 0) return fail(-1);
+    NoteConnectionFile(e, dataset_file);
   }
-  sqlite3_reset(s);
-  if (UpgradeDatasetSchema(e->db) != 0) return fail(-1);
+  g_engine = e;
+  // The reads of the open (format mark, settings, user) share one read
+  // transaction, as the reads of any call do.
+  BeginRead(e);
+  // A dataset is recognised by its format mark.
+  {
+    Sql s("SELECT value FROM meta WHERE name = 'format'");
+    int r = s.Step("open");
+    if (r < 0) return fail(-1);
+    if (r != kStoreRow) return fail(StoreFail(kEngOwnText, dataset_file + " is not a Quillon dataset."));
+  }
+  // A kept connection's dataset was brought up to date at its first open.
+  // The upgrade takes the write lock, which a read transaction may not hold.
+  if (!reused) {
+    EndRead(e);
+    if (e->store->Upgrade() != 0) return fail(-1);
+    BeginRead(e);
+  }
   if (ApplySettings(e) != 0) return fail(-1);
-  e->lock_owner = ProcessLockOwner();
 
   if (user != nullptr && *user != '\0') {
     unsigned char rec[layout::user::kSize] = {};
@@ -661,9 +632,16 @@ int EngOpenDataset(const char* dataPath, const char* stringsFile, const char* pe
     if (StoreGet(kTabUser, 1, rec, rec) != 0) return fail(StoreFail(kEngNotFound));
     e->user = code;
   }
-  int hr = StorageOnOpen(e->db);
-  if (hr != 0) return fail(hr < 0 && EngGetLastError() == 0 ? StoreFail(hr) : -1);
+  if (reused) {
+    // The schema is this connection's already; what the storage code reads
+    // once per open is read again.
+    StorageSessionSettingsChanged();
+  } else {
+    int hr = StorageOnOpen();
+    if (hr != 0) return fail(hr < 0 && EngGetLastError() == 0 ? StoreFail(hr) : -1);
+  }
   StartTimer();
+  ViewChanged();
   return 0;
 }
 
@@ -672,7 +650,7 @@ int EngCloseDataset() {
   int frc;
   if (FaultCheck("EngCloseDataset", &frc)) return frc;
   if (g_engine == nullptr) return StoreFail(kEngFileNotOpen);
-  return CloseEngine(true);
+  return CloseEngine(true, true);
 }
 
 int EngShutdown(int how) {
@@ -683,6 +661,7 @@ int EngShutdown(int how) {
     int frc;
     if (FaultCheck("EngShutdown", &frc)) return frc;
     if (g_engine != nullptr) rc = CloseEngine(true);
+    CloseParkedConnections();
   }
   StopTimer();
   return rc;
@@ -809,13 +788,15 @@ int EngSetSetting(const char* name, const char* value) {
   std::string why;
   if (!StorageCheckSetting(n, v, &why)) return StoreFail(kEngInvalidParam, why);
   if (StoreWriteBeginSingle() != 0) return -1;  // one INSERT ... ON CONFLICT
-  sqlite3_stmt* s = Stmt("INSERT INTO settings(name, value) VALUES (?1, ?2) "
-                         "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
-  sqlite3_bind_text(s, 1, n.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(s, 2, v.c_str(), -1, SQLITE_TRANSIENT);
-  int rc = sqlite3_step(s);
-  sqlite3_reset(s);
-  int r = StoreWriteEnd(rc == SQLITE_DONE ? 0 : StoreSqlFail(rc, "settings"));
+  int rc;
+  {
+    Sql s("INSERT INTO settings(name, value) VALUES (?1, ?2) "
+          "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+    s.BindText(1, n);
+    s.BindText(2, v);
+    rc = s.Run("settings");
+  }
+  int r = StoreWriteEnd(rc);
   // Whatever the storage code read meanwhile (a hook of the write) is read again.
   StorageSessionSettingsChanged();
   if (r != 0) return r;

@@ -1,10 +1,9 @@
 // Internal state of the open dataset and the call discipline of the engine.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -14,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "qlwin/store_backend.h"
 #include "qlwin/tables.h"
 
 // One table's cursor (see qlwin.h).
@@ -25,35 +25,20 @@ struct Cursor {
   std::string keyval;        // key bytes of the place under key
   int64_t rowid = 0;
   std::string rec;           // the record at the place, as read
-  sqlite3_stmt* live = nullptr;  // a walk statement still stepping (see LiveStep)
-  int live_key = 0;
-  int live_dir = 0;          // +1 next, -1 prev
-};
-
-struct KeyStatements {
-  sqlite3_stmt* eq = nullptr;
-  sqlite3_stmt* gt = nullptr;
-  sqlite3_stmt* next = nullptr;
-  sqlite3_stmt* prev = nullptr;
-  sqlite3_stmt* last = nullptr;
 };
 
 struct TableState {
   Cursor cursor;
-  KeyStatements keys[2];
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_stmt* update = nullptr;   // EngRawUpdate: every column by row id
-  // QL_update: compare-and-write by primary key, one statement per set of
-  // keys that change (bit i: keys[i] changes), see records.cc.
-  sqlite3_stmt* rewrite[8] = {};
-  sqlite3_stmt* by_id = nullptr;
-  sqlite3_stmt* del = nullptr;
 };
 
 struct Engine {
-  sqlite3* db = nullptr;
+  std::unique_ptr<StoreBackend> store;
   std::string dir;
   std::string user;          // opening user (internal), cut to 8
+  // The dataset file the connection was opened on (qlwin/parked_connections.h).
+  uint64_t file_dev = 0, file_ino = 0;
+  int sync_level = 0;        // synchronous as applied: 1 NORMAL, 2 FULL, 0 not yet
+  int applied_ms = 0;        // group_ms as applied to the back end
   // Write groups.
   bool in_group = false;
   int depth = 0;             // nesting of StoreWriteBegin
@@ -80,27 +65,25 @@ struct Engine {
   bool per_operation = false;
   bool batch = false;         // EngBeginBatch: one transaction until EngEndBatch
   std::vector<std::function<void()>> after_commit;
-  // Files this process's copies created (resolved directory + "/" + name)
-  // since the last commit: no committed record can name them yet, so they
-  // may be removed at once (qlwin/oam.cc). Forgotten at every commit.
+  // Files this process's copies created since the last commit (keys of
+  // FreshFileKey, qlwin/oam_internal.h): no committed record can name them
+  // yet, so they may be removed at once (qlwin/oam.cc). Forgotten at every commit.
   std::unordered_set<std::string> fresh_files;
   // The read transaction that reads share outside a write group (see
   // engine.cc): open from the first call after a commit until the next
   // write, EngCommit, close, or until it is group_ms old.
   bool in_read = false;
   int64_t read_start = 0;    // CoarseMs() when it began
-  // Statements by their text (looked up without building a string).
-  struct SqlHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
-  };
-  std::unordered_map<std::string, sqlite3_stmt*, SqlHash, std::equal_to<>> cache;
+  // The view mark (qlwin/read_ahead.cc): the back end's view version as read
+  // last (qlwin/store_backend.h), and the profiles a walk holds read ahead.
+  int64_t data_version = -1;
+  uint32_t watch_low = 1, watch_high = 0;
   TableState tables[22];
   // A value the docnumber counter is known to have reached (it only grows,
   // so this stays true after commits; forgotten when a write rolls back).
   int64_t counter_seen = -1;
   std::set<uint32_t> my_locks;  // comments this process holds for edit
-  std::string lock_owner;       // this process's lock identity
+  std::string scratch;          // a record being read (swapped into its cursor)
 };
 
 // The open dataset, or null.
@@ -127,19 +110,16 @@ class ApiCall {
 // -1/-112 unless a dataset is open.
 int RequireOpen();
 
-// A cached prepared statement for sql (reset, bindings cleared).
-sqlite3_stmt* Stmt(std::string_view sql);
-// Runs a statement without result rows; SQLITE_DONE or the error.
-int ExecSql(const char* sql);
-// Resets every walk statement that is still stepping (before any write or
-// commit, so that no read transaction outlives its use).
+// Opens the read transaction that reads share, unless a write group or a
+// read transaction is open (what every reading call does first).
+void BeginReadTransaction(Engine* e);
+
+// Stops the back end's walks that keep a statement running (before any
+// write or commit, so that no read transaction outlives its use).
 void ResetLiveStatements();
 
 // Converts a path given in the internal character set to the native one.
 std::string NativePath(const char* internal);
-
-// Binds a key value: an INTEGER for integer keys, else a BLOB.
-void BindKey(sqlite3_stmt* s, int index, const KeyDef& k, const std::string& bytes);
 
 // Activity record for doc: text, version number, the opening user, now.
 // Inside a write operation; held with the group until FlushActivity.
@@ -152,22 +132,14 @@ int FlushActivity();
 // The inserting part of FlushActivity (records.cc). 0, or -1 at the first failure.
 int InsertHeldActivity();
 // Starts a write operation that writes with exactly one statement (hooks
-// that never fail the operation aside): it needs no savepoint, SQLite undoes
-// a failed statement itself. Otherwise as StoreWriteBegin.
+// that never fail the operation aside): it needs no savepoint, the back end
+// undoes a failed statement itself. Otherwise as StoreWriteBegin.
 int StoreWriteBeginSingle();
 // Keeps the document-number counter at least at doc: for a number that
 // leaves the profiles table (a delete, a changed DocNumber), so that it is
 // never drawn again. Numbers in use need no raise: EngNewDocNumber draws
 // past the highest profile. Inside a write operation.
 int RaiseCounter(uint32_t doc);
-// Adds what a dataset made by an older engine lacks (the file-name columns
-// of tables.h), in one transaction. 0, or -1 with a detail.
-int UpgradeDatasetSchema(sqlite3* db);
-// Drops the table states' statements (at close).
-void FinalizeTableStatements(Engine* e);
 // Loads the strings of EngOpenDataset (they stay loaded after a close).
 int LoadStrings(const char* stringsFile, const char* personalStrings);
-// This process's identity for comment locks, and whether the holder named
-// by a lock still runs.
-std::string ProcessLockOwner();
-bool LockOwnerAlive(const std::string& owner);
+

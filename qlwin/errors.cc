@@ -1,7 +1,5 @@
 // The engine's last error: the detail code of a -1 result and the engine's
 // own text (detail -22).
-#include <sqlite3.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,29 +21,6 @@ int StoreFail(int detail, const std::string& text) {
 }
 
 void StoreClearError() { g_detail = 0; }
-
-int StoreSqlFail(int rc, const char* where) {
-  sqlite3* db = StoreDb();
-  const char* msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  switch (rc & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return StoreFail(kEngLockError);
-    case SQLITE_CONSTRAINT:
-      return StoreFail(kEngDuplicateKey);
-    case SQLITE_NOMEM:
-      return StoreFail(kEngOutOfMemory);
-    case SQLITE_IOERR:
-    case SQLITE_FULL:
-    case SQLITE_CANTOPEN:
-      return StoreFail(kEngOwnText, std::string("I/O error in ") + where + ": " + msg);
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-      return StoreFail(kEngOwnText, std::string("The dataset file is damaged (") + msg + ")");
-    default:
-      return StoreFail(kEngOwnText, std::string("Database error in ") + where + ": " + msg);
-  }
-}
 
 int EngGetLastError() { return g_detail; }
 

@@ -1,5 +1,7 @@
 // Files follow the commits: a file is removed only when no record names it,
 // and only once that is committed (qlwin/oam.cc, qlwin/storage_hooks.cc).
+#include <sqlite3.h>
+
 #include "qlwin/storage_test_fixture.h"
 
 namespace {
@@ -167,6 +169,37 @@ TEST_F(FileRemovalTest, ADeleteNeverTakesAFileAnotherDocumentNames) {
   ASSERT_EQ(EngDelete(kTabProfile), 0) << ErrorText();
   ASSERT_EQ(EngCommit(), 0);
   EXPECT_FALSE(Exists(shared));
+}
+
+// A dataset of the milestone-1 engine has no file-name columns: they are
+// added and filled at open, and a removal then finds the naming records.
+TEST_F(FileRemovalTest, ADatasetWithoutFileNameColumnsGetsThemAtOpen) {
+  std::string one = AddDocument(1, "MEMO", "one", "1", "WP", 2);
+  std::string v1 = Dir(one) + "first-of-1";
+  WriteFile(v1, "version one");
+  AddVersion(1, 1, "first-of-1");
+  ASSERT_EQ(EngCommit(), 0);
+  ASSERT_EQ(EngCloseDataset(), 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ + "/dataset.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "DROP INDEX profiles_kf; ALTER TABLE profiles DROP COLUMN kf; "
+                         "DROP INDEX versions_kf; ALTER TABLE versions DROP COLUMN kf;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  ASSERT_EQ(EngOpenDataset(dir_.c_str(), nullptr, nullptr, nullptr), 0) << ErrorText();
+  auto report = [](void* ctx, const char* text) {
+    static_cast<std::vector<std::string>*>(ctx)->push_back(text);
+  };
+  std::vector<std::string> problems;
+  EXPECT_EQ(EngCheckDataset(report, &problems), 0);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(Delete(one), -1);
+  EXPECT_EQ(ErrorText(), "File " + one + " stays: document 1 names it.");
+  EXPECT_EQ(Delete(v1), -1);
+  EXPECT_EQ(ErrorText(), "File " + v1 + " stays: document 1 names it.");
 }
 
 }  // namespace

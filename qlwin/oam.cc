@@ -39,6 +39,7 @@
 #include "qlwin/awaited_files.h"
 #include "qlwin/fault.h"
 #include "qlwin/oam_internal.h"
+#include "qlwin/parked_connections.h"
 #include "qlwin/storage_names.h"
 #include "qlwin/storage_root.h"
 #include "qlwin/storage_session.h"
@@ -85,21 +86,14 @@ int FileInfo(int operation, uint32_t doc, int version, FileStatusBlock* block, i
   const StorageRoot* root = StorageSessionRoot(&rc);
   if (!root) return rc;
   struct stat st;
-  if ((rc = root->StatStored(path, operation == kOamDirInfo, &st))) return rc == ENOTDIR ? ENOENT : rc;
+  rc = root->StatStored(path, operation == kOamDirInfo, &st);
+  if (rc == kStorageOutsideRoot) rc = StatWorkstationPath(path, operation == kOamDirInfo, &st);
+  // A stored file of a dataset kept ready after its close (a move's
+  // source), under that dataset's root: qlwin/parked_connections.h.
+  if (rc == kStorageOutsideRoot && operation == kOamFileInfo) rc = StatParkedStoredFile(path, &st);
+  if (rc) return rc == ENOTDIR ? ENOENT : rc;
   FillStatus(block->stat, st);
   return 0;
-}
-
-// Whether a record names the stored file `path` (inside the root): 1 (*who
-// the naming document), 0, or -1 when that could not be told.
-int NamedBy(const StorageRoot& root, const std::string& path, uint32_t* who) {
-  int fd = -1;
-  std::string name;
-  if (root.OpenTargetDir(path, &fd, &name) != 0) return -1;
-  DirIdentity id;
-  int named = DirIdentityOfFd(fd, &id) == 0 ? StorageWhoNames(id, name, 0, who) : -1;
-  close(fd);
-  return named;
 }
 
 // The refusal of a delete whose file stays (named != 0): its text recorded,
@@ -111,19 +105,34 @@ int Stays(int named, uint32_t who, const std::string& path) {
   return kEngOwnText;
 }
 
-// Removes the stored file `path` unless a record names it. 0, the refusal's
-// detail, or errno.
-int RemoveUnlessNamed(const StorageRoot& root, const std::string& path) {
-  uint32_t who = 0;
-  if (int named = NamedBy(root, path, &who)) return Stays(named, who, path);
+// Removes the stored file `path` unless a record names it; with check_only,
+// only says whether it may go. 0, the refusal's detail, or errno.
+int RemoveUnlessNamed(const StorageRoot& root, const std::string& path, bool check_only = false) {
   int fd = -1;
   std::string name;
   if (int rc = root.OpenTargetDir(path, &fd, &name)) return rc;
-  // unlinkat needs a real directory descriptor; O_PATH ones are accepted.
-  int rc = unlinkat(fd, name.c_str(), 0) == 0 ? 0 : errno;
+  DirIdentity id;
+  uint32_t who = 0;
+  int named = DirIdentityOfFd(fd, &id) == 0 ? StorageWhoNames(id, name, 0, &who) : -1;
+  int rc = 0;
+  if (named != 0)
+    rc = Stays(named, who, path);
+  else if (!check_only)
+    // unlinkat needs a real directory descriptor; O_PATH ones are accepted.
+    rc = unlinkat(fd, name.c_str(), 0) == 0 ? 0 : errno;
   close(fd);
   return rc;
 }
+
+}  // namespace
+
+std::string FreshFileKey(int dir_fd, const std::string& name) {
+  DirIdentity id;
+  if (DirIdentityOfFd(dir_fd, &id) != 0) return std::string();
+  return std::to_string(id.dev) + ":" + std::to_string(id.ino) + "/" + name;
+}
+
+namespace {
 
 // Operation 6 outside the root: only the copy this process put into a
 // workstation directory since the last commit (a failed insert takes it
@@ -133,7 +142,7 @@ int DeleteWorkstationCopy(const std::string& path) {
   std::string name, resolved;
   if (int rc = OpenWorkstationTarget(path, &dir, &name, &resolved)) return rc;
   int rc = kStorageOutsideRoot;
-  if (TheEngine()->fresh_files.erase(JoinStoragePath(resolved, name)) != 0)
+  if (TheEngine()->fresh_files.erase(FreshFileKey(dir, name)) != 0)
     rc = unlinkat(dir, name.c_str(), 0) == 0 ? 0 : errno;
   close(dir);
   return rc;
@@ -161,17 +170,17 @@ int DeleteFile(uint32_t doc, int version, OamPathPair* pair, int pathsGiven) {
   struct stat st;
   if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) rc = errno;
   else if (S_ISDIR(st.st_mode)) rc = EISDIR;
+  std::string key = rc == 0 ? FreshFileKey(dir, name) : std::string();
   close(dir);
   if (rc != 0) return rc;
   Engine* e = TheEngine();
-  const std::string file = JoinStoragePath(resolved, name);
-  if (e->fresh_files.erase(file) != 0 || !e->in_group) return RemoveUnlessNamed(*root, file);
+  bool fresh = !key.empty() && e->fresh_files.erase(key) != 0;
+  if (fresh || !e->in_group) return RemoveUnlessNamed(*root, path);
   // Named in the current view: it stays whatever the group does.
-  uint32_t who = 0;
-  if (int named = NamedBy(*root, file, &who)) return Stays(named, who, file);
-  StoreAfterCommit([file] {
+  if ((rc = RemoveUnlessNamed(*root, path, true))) return rc;
+  StoreAfterCommit([path] {
     int r = 0;
-    if (const StorageRoot* now = StorageSessionRoot(&r)) RemoveUnlessNamed(*now, file);
+    if (const StorageRoot* now = StorageSessionRoot(&r)) RemoveUnlessNamed(*now, path);
   });
   return 0;
 }

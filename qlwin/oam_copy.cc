@@ -1,12 +1,14 @@
 // OAM operations 20 (a file from outside into storage) and 22 (within the
-// storage). Both copy the same way (qlwin/storage_copy.h), never over another
-// file (an identical one is adopted); the destination must lie inside the
-// storage root or be a workstation directory (qlwin/workstation_dirs.h). The
-// source of 20 is a file the caller names (internal, as every text it gives
-// the engine; opened by its native name) and may be anywhere readable; the
-// source of 22, and the document's own file of direction -1, is a stored
-// file, read only from inside the root without following a symbolic link out
-// of it.
+// storage, or from another dataset's storage). Both copy the same way
+// (qlwin/storage_copy.h), never over another file (an identical one is
+// adopted); the destination must lie inside the storage root or be a
+// workstation directory (qlwin/workstation_dirs.h). The source of 20 is a
+// file the caller names (internal, as every text it gives the engine; opened
+// by its native name) and may be anywhere readable; the source of 22, and
+// the document's own file of direction -1, is a stored file, read only from
+// inside the root without following a symbolic link out of it; 22 with both
+// pairs given may also read a stored file of a dataset the process keeps
+// ready after its close, inside that dataset's root.
 //
 // CopyRequest forms (the pair given first sits in srcLocation/srcFile):
 //   direction  0  srcLocation+srcFile -> dstLocation+dstFile
@@ -22,6 +24,7 @@
 #include "qlwin/qlwin.h"
 #include "qlwin/fault.h"
 #include "qlwin/oam_internal.h"
+#include "qlwin/parked_connections.h"
 #include "qlwin/storage_copy.h"
 #include "qlwin/storage_root.h"
 #include "qlwin/storage_session.h"
@@ -68,7 +71,12 @@ int OamCopy(int operation, uint32_t doc, int version, void* params) {
   const bool stored_source = operation == kOamCopyStorage || req->direction == -1;
   int in = -1;
   if (stored_source) {
-    if ((rc = root->OpenStoredFile(source, &in))) return OamResult(rc);
+    rc = root->OpenStoredFile(source, &in);
+    // 22 between storages: a stored file of a dataset this process has
+    // open ready (qlwin/parked_connections.h), under the same rule.
+    if (rc == kStorageOutsideRoot && operation == kOamCopyStorage && req->direction == 0)
+      rc = OpenParkedStoredFile(source, &in);
+    if (rc) return OamResult(rc);
   } else {
     in = open(NativePath(source.c_str()).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) return OamResult(errno);
@@ -98,11 +106,13 @@ int OamCopy(int operation, uint32_t doc, int version, void* params) {
   CopyOutcome outcome = CopyOutcome::kAdopted;
   rc = CopyFileInto(in, dir, name, options, &outcome);
   close(in);
-  close(dir);
-  if (injected != 0) return injected;
   // A file this copy created is named by nothing committed until the next
   // commit: removing it again before then is safe (qlwin/oam.cc).
-  if (rc == 0 && outcome == CopyOutcome::kWritten)
-    TheEngine()->fresh_files.insert(JoinStoragePath(resolved, name));
+  if (rc == 0 && outcome == CopyOutcome::kWritten) {
+    std::string key = FreshFileKey(dir, name);
+    if (!key.empty()) TheEngine()->fresh_files.insert(key);
+  }
+  close(dir);
+  if (injected != 0) return injected;
   return OamResult(rc);
 }

@@ -21,6 +21,10 @@ int OamResult(int rc);
 int OamOwnPlace(uint32_t doc, int version, std::string* location, std::string* file,
                 unsigned char (*profile)[layout::profile::kSize] = nullptr);
 
+// The key of a file in Engine::fresh_files: the identity of its directory
+// (open as dir_fd) and its name. Empty when the directory cannot be told.
+std::string FreshFileKey(int dir_fd, const std::string& name);
+
 // Operations by group.
 int OamCopy(int operation, uint32_t doc, int version, void* params);
 int OamComplete(int operation, uint32_t doc, int version);

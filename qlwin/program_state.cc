@@ -16,62 +16,57 @@ constexpr const char* kCreate =
 
 // The stored value of name: 1 found, 0 none, -1 failed (recorded).
 int ReadState(const char* name, std::string* value) {
-  sqlite3_stmt* s = Stmt("SELECT value FROM program_state WHERE name = ?1");
-  if (s == nullptr) {
-    // No such table yet: nothing was ever stored.
-    if (std::strstr(sqlite3_errmsg(StoreDb()), "no such table") != nullptr) return 0;
-    return StoreSqlFail(sqlite3_errcode(StoreDb()), "program state");
+  Sql s("SELECT value FROM program_state WHERE name = ?1");
+  if (!s) {
+    // No such table yet (a dataset made before it): nothing was ever stored.
+    char text[200];
+    EngGetErrorText(text, sizeof text);
+    if (std::strstr(text, "no such table") != nullptr) {
+      StoreClearError();
+      return 0;
+    }
+    return -1;
   }
-  sqlite3_bind_text(s, 1, name, -1, SQLITE_TRANSIENT);
-  int rc = sqlite3_step(s);
-  int found = 0;
-  if (rc == SQLITE_ROW) {
-    value->assign(static_cast<const char*>(sqlite3_column_blob(s, 0)),
-                  static_cast<size_t>(sqlite3_column_bytes(s, 0)));
-    found = 1;
-  }
-  sqlite3_reset(s);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return StoreSqlFail(rc, "program state");
-  return found;
+  s.BindText(1, name);
+  int rc = s.Step("program state");
+  if (rc < 0) return -1;
+  if (rc != kStoreRow) return 0;
+  *value = s.Text(0);
+  return 1;
 }
 
-// Runs fn (the write) in a group of its own, committed with the WAL synced.
+// Runs fn (the write) in a group of its own, committed durably (synced).
 int DurableWrite(int (*fn)(const char*, const char*, const char*), const char* name,
                  const char* expected, const char* value) {
   if (EngCommit() != 0) return -1;  // what was written before goes first, as it was
-  std::string normal = StoreSetting("synchronous", "NORMAL") == "FULL" ? "FULL" : "NORMAL";
-  if (ExecSql("PRAGMA synchronous=FULL") != SQLITE_DONE)
-    return StoreSqlFail(sqlite3_errcode(StoreDb()), "program state");
+  if (TheStore()->SetNextCommitDurable(true) != 0) return -1;
   if (StoreWriteBegin() != 0) {
-    ExecSql(("PRAGMA synchronous=" + normal).c_str());
+    TheStore()->SetNextCommitDurable(false);
     return -1;
   }
   // A refused or failed write takes its group (this write alone) with it.
   int rc = StoreWriteEnd(fn(name, expected, value));
   if (rc == 0) rc = EngCommit();
   int saved = EngGetLastError();
-  int prc = ExecSql(("PRAGMA synchronous=" + normal).c_str());
-  if (rc == 0 && prc != SQLITE_DONE) return StoreSqlFail(sqlite3_errcode(StoreDb()), "program state");
+  int prc = TheStore()->SetNextCommitDurable(false);
+  if (rc == 0 && prc != 0) return -1;
   if (rc != 0) StoreFail(saved);
   return rc;
 }
 
 // Inside the write: compare, then store. 0 or -1.
 int CompareAndStore(const char* name, const char* expected, const char* value) {
-  if (ExecSql(kCreate) != SQLITE_DONE) return StoreSqlFail(sqlite3_errcode(StoreDb()), "program state");
+  if (TheStore()->ExecDdl(kCreate) != 0) return -1;
   std::string stored;
   int found = ReadState(name, &stored);
   if (found < 0) return -1;
   bool same = expected == nullptr ? found == 0 : found == 1 && stored == expected;
   if (!same) return StoreFail(kEngChangedByOther);
-  sqlite3_stmt* s = Stmt("INSERT INTO program_state(name, value) VALUES (?1, ?2) "
-                         "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
-  if (s == nullptr) return StoreSqlFail(sqlite3_errcode(StoreDb()), "program state");
-  sqlite3_bind_text(s, 1, name, -1, SQLITE_TRANSIENT);
-  sqlite3_bind_blob(s, 2, value, static_cast<int>(std::strlen(value)), SQLITE_TRANSIENT);
-  int rc = sqlite3_step(s);
-  sqlite3_reset(s);
-  return rc == SQLITE_DONE ? 0 : StoreSqlFail(rc, "program state");
+  Sql s("INSERT INTO program_state(name, value) VALUES (?1, ?2) "
+        "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+  s.BindText(1, name);
+  s.BindBlob(2, value, std::strlen(value));
+  return s.Run("program state");
 }
 
 }  // namespace

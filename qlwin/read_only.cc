@@ -1,7 +1,5 @@
-// EngSetReadOnly: the open dataset's connection refuses every change
-// (SQLite's query_only), and the OAM refuses every file it would write.
-#include <sqlite3.h>
-
+// EngSetReadOnly: the open dataset's connection refuses every change (the
+// back end's read-only mode), and the OAM refuses every file it would write.
 #include "qlwin/engine.h"
 #include "qlwin/qlwin.h"
 #include "qlwin/store.h"
@@ -11,17 +9,7 @@ constexpr const char* kReadOnlyText =
     "the dataset is open read-only (a dry run): nothing may be written";
 }  // namespace
 
-bool StoreReadOnly() {
-  sqlite3* db = StoreDb();
-  if (db == nullptr) return false;
-  sqlite3_stmt* s = nullptr;
-  bool on = false;
-  if (sqlite3_prepare_v2(db, "PRAGMA query_only", -1, &s, nullptr) == SQLITE_OK &&
-      sqlite3_step(s) == SQLITE_ROW)
-    on = sqlite3_column_int(s, 0) != 0;
-  sqlite3_finalize(s);
-  return on;
-}
+bool StoreReadOnly() { return TheStore() != nullptr && TheStore()->ReadOnly(); }
 
 int StoreReadOnlyRefusal() { return StoreFail(kEngOwnText, kReadOnlyText); }
 
@@ -33,7 +21,5 @@ int EngSetReadOnly(int on) {
   if (on && EngCommit() != 0) return -1;
   ApiCall call;
   StoreClearError();
-  int rc = sqlite3_exec(StoreDb(), on ? "PRAGMA query_only = ON" : "PRAGMA query_only = OFF",
-                        nullptr, nullptr, nullptr);
-  return rc == SQLITE_OK ? 0 : StoreSqlFail(rc, "read-only");
+  return TheStore()->SetReadOnly(on != 0);
 }

@@ -1,8 +1,8 @@
 // EngSearch and EngFreeSearch: QuickSeek strings over the text index.
 //
-// The string is parsed by our own parser (qlwin/search_parse.h) into an FTS5
-// query that is bound as a parameter; the SQL around it is fixed text. Hits
-// come in document-number order.
+// The string is parsed by our own parser (qlwin/search_parse.h) into a query
+// of the back end's text index that is bound as a parameter; the SQL around
+// it is fixed text. Hits come in document-number order.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,12 +19,6 @@ namespace {
 
 // The hit list handed out last and not yet freed (-14 until it is).
 uint32_t* g_outstanding = nullptr;
-
-constexpr const char* kMatchSql =
-    "SELECT rowid FROM doc_text WHERE doc_text MATCH ?1 ORDER BY rowid LIMIT ?2";
-constexpr const char* kComplementSql =
-    "SELECT rowid FROM doc_text WHERE rowid NOT IN "
-    "(SELECT rowid FROM doc_text WHERE doc_text MATCH ?1) ORDER BY rowid LIMIT ?2";
 
 }  // namespace
 
@@ -48,23 +42,13 @@ int EngSearch(int flags, int* hitCount, int maxHits, uint32_t** hitList, const c
     StoreFail(kEngOwnText, "QuickSeek: " + why);
     return kEngInvalidParam;
   }
-  sqlite3_stmt* st = StorageStatement(query.complement ? kComplementSql : kMatchSql);
-  if (!st) return -1;
-  sqlite3_bind_text(st, 1, query.match.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int64(st, 2, static_cast<sqlite3_int64>(maxHits) + 1);
   std::vector<uint32_t> hits;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-    hits.push_back(static_cast<uint32_t>(sqlite3_column_int64(st, 0)));
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) {
-    // Our query text is always well-formed; an FTS5 refusal still means the
-    // search string could not be run, never a damaged dataset.
-    if (rc == SQLITE_ERROR) {
-      StoreFail(kEngOwnText, std::string("QuickSeek: ") + sqlite3_errmsg(StoreDb()));
-      return kEngInvalidParam;
-    }
-    return StoreSqlFail(rc, "search");
+  rc = TheStore()->Search(query, maxHits, &hits, &why);
+  if (rc == kEngInvalidParam) {
+    StoreFail(kEngOwnText, "QuickSeek: " + why);
+    return kEngInvalidParam;
   }
+  if (rc != 0) return -1;
   if (hits.size() > static_cast<size_t>(maxHits)) {
     StoreFail(kEngTooManyHits);
     return kEngTooManyHits;

@@ -100,9 +100,7 @@ int EngRebuildTextIndex(long* indexed) {
   if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
   if (indexed) *indexed = 0;
   if (int rc = StoreWriteBegin()) return rc;
-  sqlite3_stmt* st = StorageStatement("DELETE FROM doc_text");
-  int rc = st ? (sqlite3_step(st) == SQLITE_DONE ? 0 : StoreSqlFail(sqlite3_errcode(StoreDb()), "text index clear")) : -1;
-  if (st) sqlite3_reset(st);
+  int rc = TheStore()->TextIndexClear();
   if ((rc = StoreWriteEnd(rc))) return rc;
   long count = 0;
   rc = ForEachProfile([&count](const unsigned char* p) {
@@ -133,7 +131,8 @@ int EngListStrayFiles(void (*report)(void* ctx, const char* path, const char* wh
   g_stray = &walk;
   int rc = nftw(root->path().c_str(), StrayVisit, 16, FTW_PHYS);
   g_stray = nullptr;
-  if (walk.failed) return StoreFail(kEngOwnText, "The stray files could not be told: a look-up failed.");
+  if (walk.failed)
+    return StoreFail(kEngOwnText, "The stray files could not be told: a look-up failed.");
   if (rc != 0) return StoreFail(kEngOwnText, "The storage root could not be walked.");
   return static_cast<int>(walk.found);
 }
@@ -190,12 +189,8 @@ int EngCheckStorage(void (*report)(void* ctx, const char* text), void* ctx) {
   });
   if (rc != 0) return rc;
 
-  sqlite3_stmt* st = StorageStatement("SELECT rowid FROM doc_text ORDER BY rowid");
-  if (!st) return -1;
   std::vector<uint32_t> indexed;
-  while (sqlite3_step(st) == SQLITE_ROW)
-    indexed.push_back(static_cast<uint32_t>(sqlite3_column_int64(st, 0)));
-  sqlite3_reset(st);
+  if (TheStore()->TextIndexDocuments(&indexed) != 0) return -1;
   for (uint32_t doc : indexed) {
     unsigned char key[pr::kSize] = {};
     unsigned char rec[pr::kSize];

@@ -90,10 +90,9 @@ void RemoveStoredFiles(const std::vector<std::string>& files) {
 
 }  // namespace
 
-int StorageOnOpen(sqlite3* db) {
+int StorageOnOpen() {
   StorageSessionSettingsChanged();  // a new dataset: nothing read before holds
-  if (int rc = AwaitedFilesCreateSchema(db)) return rc;
-  return TextIndexCreateSchema(db);
+  return AwaitedFilesCreateSchema();
 }
 
 int StorageOnProfileDelete(uint32_t doc, const void* profile, std::string* kept) {

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qlwin/layout/profile.h"
 #include "qlwin/qlwin.h"
@@ -14,27 +16,47 @@ namespace {
 
 namespace pr = layout::profile;
 
-// True when location names the directory dir.
-bool IsDirectory(const std::string& location, const DirIdentity& dir) {
-  std::string native = location.empty() ? std::string(".") : location;
-  struct stat st;
-  if (stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return DirIdentity{st.st_dev, st.st_ino} == dir;
-}
-
-// Runs the prepared look-up st (bound with the name) and calls fn(row) per row;
-// fn returns true to stop. 0 when the rows ran out, 1 when fn stopped, -1 on error.
-template <class Fn>
-int EachRow(sqlite3_stmt* st, Fn fn) {
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    if (fn(st)) {
-      sqlite3_reset(st);
-      return 1;
+// Whether a Location names the directory dir, for the candidates of one
+// look-up (a file's profile and its version record share their document's
+// Location: it is looked at once).
+class PlaceTest {
+ public:
+  explicit PlaceTest(const DirIdentity& dir) : dir_(dir) {}
+  bool Is(const std::string& location) {
+    if (!asked_ || location != last_) {
+      std::string path = location.empty() ? std::string(".") : location;
+      struct stat st;
+      same_ = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+              DirIdentity{st.st_dev, st.st_ino} == dir_;
+      last_ = location;
+      asked_ = true;
     }
+    return same_;
   }
-  sqlite3_reset(st);
-  return rc == SQLITE_DONE ? 0 : -1;
+
+ private:
+  DirIdentity dir_;
+  std::string last_;
+  bool asked_ = false;
+  bool same_ = false;
+};
+
+// Runs the look-up sql with the name bound and calls fn(row) per row; fn
+// returns true to stop. 0 when the rows ran out, 1 when fn stopped, -1 on
+// error. The rows are read first: fn may read the dataset itself.
+template <class Fn>
+int EachRow(const char* sql, const std::string& name, Fn fn) {
+  std::vector<std::pair<int64_t, std::string>> rows;
+  {
+    Sql st(sql);
+    st.BindBlob(1, name.data(), name.size());
+    int rc;
+    while ((rc = st.Step("file names")) == kStoreRow) rows.emplace_back(st.Int(0), st.Text(1));
+    if (rc < 0) return -1;
+  }
+  for (const auto& [id, rec] : rows)
+    if (fn(id, rec)) return 1;
+  return 0;
 }
 
 }  // namespace
@@ -50,27 +72,24 @@ int StorageWhoNames(const DirIdentity& dir, const std::string& name, uint32_t ex
                     uint32_t* who) {
   if (name.empty()) return 0;
   uint32_t found = 0;
-  sqlite3_stmt* st = StorageStatement("SELECT rec FROM profiles WHERE kf = ?1");
-  if (!st) return -1;
-  sqlite3_bind_blob(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-  int rc = EachRow(st, [&](sqlite3_stmt* row) {
-    if (sqlite3_column_bytes(row, 0) != pr::kSize) return false;
-    const void* rec = sqlite3_column_blob(row, 0);
+  PlaceTest place(dir);
+  int rc = EachRow("SELECT id, rec FROM profiles WHERE kf = ?1", name,
+                   [&](int64_t, const std::string& row) {
+    if (row.size() != pr::kSize) return false;
+    const void* rec = row.data();
     uint32_t doc = layout::GetU32(rec, pr::kDocNumber);
     if (doc == except_doc && except_doc != 0) return false;
-    if (!IsDirectory(layout::TextString(rec, pr::kLocation), dir)) return false;
+    if (!place.Is(layout::TextString(rec, pr::kLocation))) return false;
     found = doc;
     return true;
   });
   if (rc < 0) return -1;
 
   if (rc == 0) {
-    st = StorageStatement("SELECT id FROM versions WHERE kf = ?1");
-    if (!st) return -1;
-    sqlite3_bind_blob(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
     bool failed = false;
-    rc = EachRow(st, [&](sqlite3_stmt* row) {
-      uint32_t doc = static_cast<uint32_t>(sqlite3_column_int64(row, 0) >> 16);
+    rc = EachRow("SELECT id, rec FROM versions WHERE kf = ?1", name,
+                 [&](int64_t id, const std::string&) {
+      uint32_t doc = static_cast<uint32_t>(id >> 16);
       if (doc == except_doc && except_doc != 0) return false;
       unsigned char key[pr::kSize] = {};
       unsigned char rec[pr::kSize];
@@ -81,7 +100,7 @@ int StorageWhoNames(const DirIdentity& dir, const std::string& name, uint32_t ex
         failed = EngGetLastError() != kEngNotFound;
         return failed;
       }
-      if (!IsDirectory(layout::TextString(rec, pr::kLocation), dir)) return false;
+      if (!place.Is(layout::TextString(rec, pr::kLocation))) return false;
       found = doc;
       return true;
     });

@@ -15,7 +15,6 @@
 // the dataset.
 #pragma once
 
-#include <sqlite3.h>
 #include <sys/types.h>
 
 #include <cstdint>

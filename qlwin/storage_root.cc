@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,8 +30,32 @@ int ResolvedPathOfFd(int fd, std::string* out) {
   return 0;
 }
 
+StorageRoot::~StorageRoot() {
+  if (fd_ >= 0) close(fd_);
+}
+
+StorageRoot::StorageRoot(StorageRoot&& other) noexcept
+    : real_(std::move(other.real_)), given_(std::move(other.given_)), fd_(other.fd_) {
+  other.fd_ = -1;
+  other.real_.clear();
+}
+
+StorageRoot& StorageRoot::operator=(StorageRoot&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    real_ = std::move(other.real_);
+    given_ = std::move(other.given_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+    other.real_.clear();
+  }
+  return *this;
+}
+
 int StorageRoot::Open(const std::string& root) {
   real_.clear();
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
   char buf[PATH_MAX];
   if (!realpath(root.c_str(), buf)) return errno;
   struct stat st;
@@ -37,7 +63,41 @@ int StorageRoot::Open(const std::string& root) {
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   real_ = buf;
   while (real_.size() > 1 && real_.back() == '/') real_.pop_back();
+  given_ = root;
+  while (given_.size() > 1 && given_.back() == '/') given_.pop_back();
+  fd_ = open(real_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   return 0;
+}
+
+int StorageRoot::OpenBeneath(const std::string& dir, int* fd) const {
+  if (fd_ < 0) return kNotBeneath;
+  // The part of dir below the root, as dir spells it.
+  std::string_view rest;
+  for (const std::string* root : {&given_, &real_}) {
+    std::string_view d(dir);
+    if (root->empty() || (*root)[0] != '/' || d.substr(0, root->size()) != *root) continue;
+    std::string_view tail = d.substr(root->size());
+    if (!tail.empty() && tail[0] != '/' && *root != "/") continue;
+    rest = tail;
+    break;
+  }
+  if (rest.data() == nullptr) return kNotBeneath;
+  while (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
+  std::string rel = rest.empty() ? std::string(".") : std::string(rest);
+  struct open_how how = {};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  long f = syscall(SYS_openat2, fd_, rel.c_str(), &how, sizeof how);
+  if (f >= 0) {
+    *fd = static_cast<int>(f);
+    return 0;
+  }
+  // Leading out, an absolute symbolic link (the kernel refuses those beneath
+  // a directory even when they point back inside), no openat2: the long way
+  // decides.
+  if (errno == EXDEV || errno == ELOOP || errno == ENOSYS || errno == EPERM || errno == EAGAIN)
+    return kNotBeneath;
+  return errno;
 }
 
 bool StorageRoot::Contains(std::string_view resolved) const {
@@ -73,6 +133,16 @@ int StorageRoot::OpenTargetDir(const std::string& path, int* dir_fd, std::string
   std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   if (base.empty() || base == "." || base == "..") return kStorageBadPath;
+  if (resolved_out == nullptr) {
+    int fd = -1;
+    int rc = OpenBeneath(dir, &fd);
+    if (rc == 0) {
+      *dir_fd = fd;
+      *name = std::move(base);
+      return 0;
+    }
+    if (rc != kNotBeneath) return rc;
+  }
   int fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
@@ -108,9 +178,8 @@ int StorageRoot::OpenStoredFile(const std::string& path, int* fd) const {
     close(f);
     return rc;
   }
-  // O_NONBLOCK only kept a FIFO from blocking the open; reads of a regular
-  // file ignore it, but nothing should inherit it.
-  fcntl(f, F_SETFL, fcntl(f, F_GETFL) & ~O_NONBLOCK);
+  // (O_NONBLOCK only kept a FIFO from blocking the open; a regular file's
+  // reads ignore it.)
   *fd = f;
   return 0;
 }
@@ -119,7 +188,15 @@ int StorageRoot::StatStored(const std::string& path, bool directory, struct stat
   if (real_.empty()) return kStorageOutsideRoot;
   if (directory) {
     if (path.empty()) return kStorageBadPath;
-    int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int fd = -1;
+    int fast = OpenBeneath(path, &fd);
+    if (fast == 0) {
+      int rc = fstat(fd, st) == 0 ? 0 : errno;
+      close(fd);
+      return rc;
+    }
+    if (fast != kNotBeneath) return fast == ENOTDIR ? ENOENT : fast;
+    fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
       int err = errno;
       if ((err == ENOENT || err == ENOTDIR) && !ExistingPartInside(path)) return kStorageOutsideRoot;
@@ -143,6 +220,14 @@ int StorageRoot::StatStored(const std::string& path, bool directory, struct stat
 int StorageRoot::MakeDirs(const std::string& dir) const {
   if (real_.empty()) return kStorageOutsideRoot;
   if (dir.empty()) return kStorageBadPath;
+  {
+    // Most often the directory is there already.
+    int fd = -1;
+    if (OpenBeneath(dir, &fd) == 0) {
+      close(fd);
+      return 0;
+    }
+  }
   // Split into levels; find the deepest prefix that exists.
   std::vector<std::string> levels;
   size_t start = dir[0] == '/' ? 1 : 0;

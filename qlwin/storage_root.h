@@ -26,6 +26,13 @@ std::string JoinStoragePath(std::string_view location, std::string_view file);
 
 class StorageRoot {
  public:
+  StorageRoot() = default;
+  ~StorageRoot();
+  StorageRoot(StorageRoot&& other) noexcept;
+  StorageRoot& operator=(StorageRoot&& other) noexcept;
+  StorageRoot(const StorageRoot&) = delete;
+  StorageRoot& operator=(const StorageRoot&) = delete;
+
   // Resolves `root` (which must exist and be a directory). 0 or errno.
   int Open(const std::string& root);
   bool is_open() const { return !real_.empty(); }
@@ -60,8 +67,19 @@ class StorageRoot {
  private:
   // True when the deepest existing directory of path lies inside the root.
   bool ExistingPartInside(const std::string& path) const;
+  // The directory `dir` opened (O_PATH) below the root's own descriptor with
+  // the kernel keeping the resolution beneath it (openat2 RESOLVE_BENEATH):
+  // one call, no look at /proc. 0; an errno (ENOENT: a level is missing,
+  // the levels that exist being inside); or kNotBeneath when `dir` is not
+  // spelled below the root, the resolution would leave it or follow an
+  // absolute link, or the kernel lacks openat2: the caller then resolves it
+  // the long way.
+  static constexpr int kNotBeneath = -1000;
+  int OpenBeneath(const std::string& dir, int* fd) const;
 
   std::string real_;
+  std::string given_;  // the root as Open was given it, made absolute, no trailing '/'
+  int fd_ = -1;        // O_PATH descriptor of the root
 };
 
 // The kernel's resolved path of an open descriptor. 0 or errno.

@@ -20,8 +20,6 @@ struct Session {
   bool have_control = false;
   unsigned char control[kControlSize] = {};
   std::string text_letter;  // string 3666
-  std::map<std::string, sqlite3_stmt*, std::less<>> statements;  // found without a copy of the text
-  sqlite3* statements_db = nullptr;
 };
 
 // Starts at 1, so that a cache holding 0 has never been filled.
@@ -102,37 +100,9 @@ bool StorageCustomIsText(int n, const char* value11) {
   return false;
 }
 
-sqlite3_stmt* StorageStatement(const char* sql) {
-  Session& s = S();
-  sqlite3* db = StoreDb();
-  if (!db) return nullptr;
-  if (s.statements_db != db) {
-    for (auto& [text, st] : s.statements) sqlite3_finalize(st);
-    s.statements.clear();
-    s.statements_db = db;
-  }
-  auto it = s.statements.find(std::string_view(sql));
-  if (it != s.statements.end()) {
-    sqlite3_reset(it->second);
-    sqlite3_clear_bindings(it->second);
-    return it->second;
-  }
-  sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-  if (rc != SQLITE_OK) {
-    StoreSqlFail(rc, "prepare");
-    return nullptr;
-  }
-  s.statements.emplace(sql, st);
-  return st;
-}
-
 void StorageSessionReset() {
   ++g_generation;
   Session& s = S();
-  for (auto& [text, st] : s.statements) sqlite3_finalize(st);
-  s.statements.clear();
-  s.statements_db = nullptr;
   s.root.reset();
   s.durable.reset();
   s.strings.reset();

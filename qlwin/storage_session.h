@@ -1,9 +1,7 @@
 // State of the storage code for the open dataset: the resolved storage root,
-// the strings and control-record facts it needs, cached SQL statements. All of
-// it is dropped by StorageSessionReset (at close).
+// the strings and control-record facts it needs. All of it is dropped by
+// StorageSessionReset (at close).
 #pragma once
-
-#include <sqlite3.h>
 
 #include <cstdint>
 #include <string>
@@ -39,10 +37,6 @@ const StorageStrings& StorageSessionStrings();
 // record equals string 3666). Without a control record every field whose bytes
 // read as text counts.
 bool StorageCustomIsText(int n, const char* value11);
-
-// A prepared statement of the open connection, reset and unbound, kept until
-// the dataset closes. Null after a prepare failure (recorded with StoreSqlFail).
-sqlite3_stmt* StorageStatement(const char* sql);
 
 // Forgets everything above (the dataset is closing).
 void StorageSessionReset();

@@ -1,9 +1,9 @@
 // Internal interface of the engine's store (not for lib/ or programs).
 //
-// The store is one SQLite database per dataset (dataset.db in the dataset
-// directory). The storage code of qlwin/ (OAM, path rules, text index,
-// QuickSeek) uses this header: the open connection, the settings, the write
-// groups and the hooks below.
+// The store is the open dataset's back end (qlwin/store_backend.h: SQLite or
+// a PostgreSQL server). The storage code of qlwin/ (OAM, path rules, text
+// index, QuickSeek) uses this header: the back end and its statements, the
+// settings, the write groups and the hooks below.
 //
 // Invariants kept here:
 //  1. Every engine write operation runs inside StoreWriteBegin/StoreWriteEnd,
@@ -20,18 +20,58 @@
 //     reports at least 1.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+
+#include "qlwin/store_backend.h"
 
 // True when a dataset is open.
 bool StoreIsOpen();
-// The open connection (null when none). Use it only between
-// StoreWriteBegin/End for writes; reads may run at any time (inside an
-// engine call they share the call's read transaction or write group).
-sqlite3* StoreDb();
+// The open dataset's back end (null when none). Write only between
+// StoreWriteBegin/End; reads may run at any time (inside an engine call they
+// share the call's read transaction or write group).
+StoreBackend* TheStore();
+
+// A statement of the open dataset (portable SQL, qlwin/store_backend.h),
+// reset when this goes. A statement that cannot be prepared (or no open
+// dataset) fails at Step with the failure recorded.
+class Sql {
+ public:
+  explicit Sql(std::string_view text);
+  ~Sql() {
+    if (s_ != nullptr) s_->Reset();
+  }
+  Sql(const Sql&) = delete;
+  Sql& operator=(const Sql&) = delete;
+  // False when the statement could not be prepared (the failure is recorded).
+  explicit operator bool() const { return s_ != nullptr; }
+  void BindInt(int i, int64_t v) {
+    if (s_ != nullptr) s_->BindInt(i, v);
+  }
+  void BindText(int i, std::string_view v) {
+    if (s_ != nullptr) s_->BindText(i, v);
+  }
+  void BindBlob(int i, const void* p, size_t n) {
+    if (s_ != nullptr) s_->BindBlob(i, p, n);
+  }
+  void BindNull(int i) {
+    if (s_ != nullptr) s_->BindNull(i);
+  }
+  // kStoreRow, kStoreDone or -1 (recorded).
+  int Step(const char* where);
+  int64_t Int(int c) { return s_->Int(c); }
+  std::string_view Bytes(int c) { return s_->Bytes(c); }
+  std::string Text(int c) { return std::string(s_->Bytes(c)); }
+  bool IsNull(int c) { return s_->IsNull(c); }
+  int64_t Changes() { return s_ != nullptr ? s_->Changes() : 0; }
+  // Runs a statement without result rows: 0 or -1.
+  int Run(const char* where) { return Step(where) < 0 ? -1 : 0; }
+
+ private:
+  StoreStatement* s_;
+};
 // The dataset directory as given to EngOpenDataset.
 const std::string& StoreDatasetDir();
 // The storage root: the storage_root setting made absolute.
@@ -44,9 +84,6 @@ const std::string& StoreUser();
 // Records a failure: sets the last error to detail (and errno), and when
 // text is given makes it the engine text of EngGetErrorText. Returns -1.
 int StoreFail(int detail, const std::string& text = std::string());
-// Maps a SQLite result code (with the connection's message) to a detail
-// code and records it. Returns -1.
-int StoreSqlFail(int sqliteResult, const char* where);
 // Clears the last error (at the start of each operation).
 void StoreClearError();
 
@@ -77,7 +114,7 @@ int StoreGetComment(uint32_t doc, std::string* text);
 // ---- hooks implemented by the storage code (qlwin/storage_hooks.cc) -------
 // After the dataset was opened (the first open of a new dataset too):
 // create the storage's own tables if missing. 0 or a negative detail (the open then fails).
-int StorageOnOpen(sqlite3* db);
+int StorageOnOpen();
 // Inside the delete operation of profile doc (record = the profile as it
 // was): remove its text-index entry; schedule the removal of its stored
 // files with StoreAfterCommit. A file that another document's record names

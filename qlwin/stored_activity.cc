@@ -17,25 +17,22 @@ int EngReadStoredActivity(int64_t after, int max, int64_t* positions, void* reco
   if (max <= 0 || positions == nullptr || records == nullptr) return StoreFail(kEngInvalidParam);
   // The records this process's open group holds come first into the table.
   if (FlushActivity() != 0) return -1;
-  sqlite3_stmt* s = Stmt("SELECT id, rec FROM activity WHERE id > ?1 ORDER BY id LIMIT ?2");
-  if (s == nullptr) return StoreSqlFail(sqlite3_errcode(StoreDb()), "activity");
-  sqlite3_bind_int64(s, 1, after);
-  sqlite3_bind_int(s, 2, max);
+  Sql s("SELECT id, rec FROM activity WHERE id > ?1 ORDER BY id LIMIT ?2");
+  s.BindInt(1, after);
+  s.BindInt(2, max);
   auto* out = static_cast<unsigned char*>(records);
   constexpr int kSize = layout::activity::kSize;
   int n = 0;
   int rc;
-  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-    positions[n] = sqlite3_column_int64(s, 0);
+  while ((rc = s.Step("activity")) == kStoreRow) {
+    positions[n] = s.Int(0);
     // A record of another size is damage (QLAdmin check names it): it is
     // handed on cut or zero-filled to its size rather than skipped.
-    int bytes = sqlite3_column_bytes(s, 1);
+    std::string_view bytes = s.Bytes(1);
     unsigned char* rec = out + static_cast<size_t>(n) * kSize;
     std::memset(rec, 0, kSize);
-    if (bytes > 0) std::memcpy(rec, sqlite3_column_blob(s, 1), bytes < kSize ? bytes : kSize);
+    std::memcpy(rec, bytes.data(), bytes.size() < kSize ? bytes.size() : kSize);
     ++n;
   }
-  sqlite3_reset(s);
-  if (rc != SQLITE_DONE) return StoreSqlFail(rc, "activity");
-  return n;
+  return rc < 0 ? -1 : n;
 }

@@ -1,5 +1,7 @@
 #include "qlwin/strings_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -15,6 +17,41 @@ namespace {
 
 std::map<int, std::string> g_strings;
 bool g_have_strings = false;
+
+// Which files the strings were loaded from, and as what they were then: an
+// open that names the same unchanged files need not read them again (a move
+// between two datasets opens one or the other for every step).
+struct LoadedFile {
+  std::string path;
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime = {}, ctime = {};
+  bool operator==(const LoadedFile& o) const {
+    return path == o.path && exists == o.exists && dev == o.dev && ino == o.ino &&
+           size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+           ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+LoadedFile g_loaded[2];
+bool g_loaded_valid = false;
+
+LoadedFile Identify(const char* path) {
+  LoadedFile f;
+  if (path == nullptr) return f;
+  f.path = path;
+  struct stat st;
+  if (::stat(path, &st) != 0) return f;
+  f.exists = true;
+  f.dev = st.st_dev;
+  f.ino = st.st_ino;
+  f.size = st.st_size;
+  f.mtime = st.st_mtim;
+  f.ctime = st.st_ctim;
+  return f;
+}
 
 constexpr int kMaxStringLength = 511;
 
@@ -76,6 +113,9 @@ bool ParseStringsText(const std::string& contents, const std::string& name,
 }
 
 int LoadStrings(const char* stringsFile, const char* personalStrings) {
+  LoadedFile now[2] = {Identify(stringsFile), Identify(personalStrings)};
+  if (g_loaded_valid && now[0] == g_loaded[0] && now[1] == g_loaded[1]) return 0;
+  g_loaded_valid = false;
   std::map<int, std::string> strings;
   bool have = false;
   if (stringsFile != nullptr && *stringsFile != '\0') {
@@ -89,6 +129,9 @@ int LoadStrings(const char* stringsFile, const char* personalStrings) {
   }
   g_strings = std::move(strings);
   g_have_strings = have;
+  g_loaded[0] = now[0];
+  g_loaded[1] = now[1];
+  g_loaded_valid = true;
   return 0;
 }
 

@@ -180,35 +180,3 @@ int64_t KeyInteger(const std::string& bytes) {
   return v;
 }
 
-std::string TableSchema(const TableDef& t) {
-  std::string sql = std::string("CREATE TABLE ") + t.name + " (id INTEGER PRIMARY KEY, rec BLOB NOT NULL";
-  for (int i = 0; i < t.key_count; ++i) {
-    const KeyDef& k = t.keys[i];
-    if (k.rowid) continue;
-    sql += std::string(", ") + k.column + (k.integer ? " INTEGER NOT NULL" : " BLOB NOT NULL");
-  }
-  sql += ");\n";
-  for (int i = 0; i < t.key_count; ++i) {
-    const KeyDef& k = t.keys[i];
-    if (k.rowid) continue;
-    sql += std::string("CREATE ") + (k.unique ? "UNIQUE " : "") + "INDEX " + t.name + "_" +
-           k.column + " ON " + t.name + "(" + k.column + ");\n";
-  }
-  return sql;
-}
-
-std::string FileNameColumnUpgrade(const TableDef& t) {
-  const KeyDef* k = FileNameKey(t);
-  if (k == nullptr) return std::string();
-  // The same bytes as EncodeKey gives: the field's text up to its NUL.
-  const KeySegment& f = k->segments[0];
-  const std::string start = std::to_string(f.offset + 1), width = std::to_string(f.width);
-  const std::string field = "substr(rec, " + start + ", " + width + ")";
-  const std::string nul = "instr(" + field + ", x'00')";
-  const std::string name = "CASE WHEN " + nul + " > 0 THEN substr(rec, " + start + ", " + nul +
-                           " - 1) ELSE " + field + " END";
-  std::string table = t.name, column = k->column;
-  return "ALTER TABLE " + table + " ADD COLUMN " + column + " BLOB NOT NULL DEFAULT x'';\n" +
-         "UPDATE " + table + " SET " + column + " = " + name + ";\n" + "CREATE INDEX " + table +
-         "_" + column + " ON " + table + "(" + column + ");\n";
-}

@@ -1,6 +1,7 @@
 // The engine's tables: record sizes, keys and how key bytes are formed.
 //
-// Dataset layout (dataset.db): each engine table is one SQL table
+// Dataset layout (in either back end, qlwin/store_backend.h): each engine
+// table is one SQL table
 //   <name>(id INTEGER PRIMARY KEY, rec BLOB NOT NULL, k<n> ... )
 // holding the fixed record in rec and one column per key. Key bytes are the
 // key fields in order, integers big-endian (the records hold them
@@ -62,9 +63,3 @@ const TableDef* AllTables(int* count);
 std::string EncodeKey(const KeyDef& k, const void* rec);
 // The INTEGER value of an integer key's bytes.
 int64_t KeyInteger(const std::string& bytes);
-
-// SQL that creates the table and its indexes.
-std::string TableSchema(const TableDef& t);
-// SQL that adds the file-name column (filled from the records) and its index
-// to a table of an older dataset that lacks them; empty for tables without one.
-std::string FileNameColumnUpgrade(const TableDef& t);

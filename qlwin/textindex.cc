@@ -1,7 +1,6 @@
 // The text index (qlwin/textindex.h) and EngIndexText.
 #include "qlwin/textindex.h"
 
-#include <cstring>
 #include <string>
 
 #include "qlwin/layout/profile.h"
@@ -10,40 +9,10 @@
 #include "qlwin/fault.h"
 #include "qlwin/oam_internal.h"
 #include "qlwin/storage_root.h"
-#include "qlwin/storage_session.h"
 #include "qlwin/store.h"
 #include "qlwin/textindex_source.h"
 
 namespace {
-
-std::string CreateSql() {
-  std::string sql = "CREATE VIRTUAL TABLE IF NOT EXISTS doc_text USING fts5(";
-  for (int i = 0; i < kTextColumnCount; ++i) {
-    if (i) sql += ", ";
-    sql += kTextColumns[i].column;
-  }
-  sql += ", tokenize = 'unicode61')";
-  return sql;
-}
-
-const char* InsertSql() {
-  static const std::string sql = [] {
-    std::string s = "INSERT INTO doc_text(rowid";
-    for (const TextColumn& c : kTextColumns) s += std::string(", ") + std::string(c.column);
-    s += ") VALUES(?1";
-    for (int i = 0; i < kTextColumnCount; ++i) s += ", ?" + std::to_string(i + 2);
-    s += ")";
-    return s;
-  }();
-  return sql.c_str();
-}
-
-int Step(sqlite3_stmt* st, const char* where) {
-  int rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE && rc != SQLITE_ROW) return StoreSqlFail(rc, where);
-  return 0;
-}
 
 std::string CommentText(uint32_t doc) {
   std::string text;
@@ -53,55 +22,9 @@ std::string CommentText(uint32_t doc) {
 
 }  // namespace
 
-int TextIndexCreateSchema(sqlite3* db) {
-  char* err = nullptr;
-  int rc = sqlite3_exec(db, CreateSql().c_str(), nullptr, nullptr, &err);
-  sqlite3_free(err);
-  return rc == SQLITE_OK ? 0 : kEngDatabaseError;
-}
+bool TextIndexHas(uint32_t doc) { return TheStore()->TextIndexHas(doc); }
 
-namespace {
-
-// Whether the open dataset's index keeps FTS5's docsize table (one row per
-// indexed document, rowid = document number, written and removed with the
-// entry in the same statement): looked up once per storage session.
-bool HasDocsizeTable() {
-  static uint64_t checked = 0;
-  static bool has = false;
-  uint64_t g = StorageSessionGeneration();
-  if (checked != g) {
-    sqlite3_stmt* st = nullptr;
-    has = sqlite3_prepare_v2(StoreDb(),
-                             "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND "
-                             "name = 'doc_text_docsize'",
-                             -1, &st, nullptr) == SQLITE_OK &&
-          sqlite3_step(st) == SQLITE_ROW;
-    sqlite3_finalize(st);
-    checked = g;
-  }
-  return has;
-}
-
-}  // namespace
-
-bool TextIndexHas(uint32_t doc) {
-  // Runs for every profile rewrite: a plain rowid look-up in the docsize
-  // table costs a fraction of a query through the FTS5 virtual table.
-  sqlite3_stmt* st = StorageStatement(HasDocsizeTable() ? "SELECT 1 FROM doc_text_docsize WHERE id = ?1"
-                                                        : "SELECT 1 FROM doc_text WHERE rowid = ?1");
-  if (!st) return false;
-  sqlite3_bind_int64(st, 1, doc);
-  bool found = sqlite3_step(st) == SQLITE_ROW;
-  sqlite3_reset(st);
-  return found;
-}
-
-int TextIndexRemove(uint32_t doc) {
-  sqlite3_stmt* st = StorageStatement("DELETE FROM doc_text WHERE rowid = ?1");
-  if (!st) return -1;
-  sqlite3_bind_int64(st, 1, doc);
-  return Step(st, "text index delete");
-}
+int TextIndexRemove(uint32_t doc) { return TheStore()->TextIndexRemove(doc); }
 
 int TextIndexPut(uint32_t doc) {
   namespace pr = layout::profile;
@@ -112,15 +35,7 @@ int TextIndexPut(uint32_t doc) {
   ProfileTextColumns(profile, &cols);
   cols[kTextColumnCount - 2] = CommentText(doc);
   if (!loc.empty() && !file.empty()) cols[kTextColumnCount - 1] = PlainFileText(JoinStoragePath(loc, file));
-  if (int rc = TextIndexRemove(doc)) return rc;
-  sqlite3_stmt* st = StorageStatement(InsertSql());
-  if (!st) return -1;
-  sqlite3_bind_int64(st, 1, doc);
-  for (int i = 0; i < kTextColumnCount; ++i)
-    sqlite3_bind_text(st, i + 2, cols[i].data(), static_cast<int>(cols[i].size()), SQLITE_STATIC);
-  int rc = Step(st, "text index insert");
-  sqlite3_clear_bindings(st);
-  return rc;
+  return TheStore()->TextIndexPut(doc, cols);
 }
 
 int EngIndexText(int index, uint32_t doc) {

@@ -1,20 +1,16 @@
-// The full-text index of a dataset: FTS5 table doc_text in dataset.db, one row
-// per indexed document (rowid = document number), columns in
-// qlwin/textindex_columns.h. Texts are stored as UTF-8 so that the tokenizer
-// folds case; searches go through qlwin/search.cc.
+// The full-text index of a dataset: one entry per indexed document, kept by
+// the back end (FTS5 in dataset.db, or tsvector with a GIN index on a
+// PostgreSQL server; qlwin/store_backend.h), columns in
+// qlwin/textindex_columns.h. Texts are handed over as UTF-8 so that case and
+// diacritics fold; searches go through qlwin/search.cc.
 //
-// What a row holds: the profile's name, author, type, application and custom
+// What an entry holds: the profile's name, author, type, application and custom
 // text fields, the comment, and the text of the current file when it is plain
 // text (no NUL byte in its first 16 MiB; UTF-8 taken as it is, anything else
 // read as Windows-1252). Other files contribute their profile only.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
-
-// Creates doc_text when missing. 0 or a negative detail.
-int TextIndexCreateSchema(sqlite3* db);
 
 // Inside an open write operation: (re)builds / removes the entry of doc.
 // 0 or -1 with the detail recorded (-101 when the profile does not exist).

@@ -8,6 +8,7 @@
 #include "qlwin/layout/workstation.h"
 #include "qlwin/storage_root.h"
 #include "qlwin/storage_session.h"
+#include "qlwin/store.h"
 
 namespace {
 
@@ -46,17 +47,15 @@ bool IsWorkstationDir(const std::string& resolved_dir) {
   if (resolved_dir.empty()) return false;
   // The table is small and asked only for a place outside the root: it is
   // read each time, so a workstation added meanwhile counts at once.
-  sqlite3_stmt* st = StorageStatement("SELECT rec FROM workstations");
-  if (!st) return false;
+  Sql st("SELECT rec FROM workstations");
   bool found = false;
-  while (!found && sqlite3_step(st) == SQLITE_ROW) {
-    const void* rec = sqlite3_column_blob(st, 0);
-    if (!rec || sqlite3_column_bytes(st, 0) != layout::workstation::kSize) continue;
-    std::string dir =
-        layout::TextString(static_cast<const unsigned char*>(rec), layout::workstation::kDirectory);
+  while (!found && st.Step("workstations") == kStoreRow) {
+    std::string_view rec = st.Bytes(0);
+    if (rec.size() != layout::workstation::kSize) continue;
+    std::string dir = layout::TextString(reinterpret_cast<const unsigned char*>(rec.data()),
+                                         layout::workstation::kDirectory);
     if (!dir.empty() && dir[0] == '/') found = ResolvedDir(dir) == resolved_dir;
   }
-  sqlite3_reset(st);
   return found;
 }
 

@@ -6,11 +6,11 @@
 // the workstation that takes it from there.
 //
 // Only what such a copy needs is allowed there: the copy itself (never over
-// another file, as everywhere), "creating" the directory when it exists, and
-// the removal of a copy this process made there and has not committed yet (a
-// failed insert takes its copy back); the storage check sees the files of
-// documents kept there. Nothing there is read as a stored file, no file
-// information is given out, and no other file there is ever removed.
+// another file, as everywhere), the information of a file or of the
+// directory, "creating" the directory when it exists, and the removal of a
+// copy this process made there and has not committed yet (a failed insert
+// takes its copy back). Nothing there is read as a stored file, and no other
+// file there is ever removed.
 //
 // Results as in qlwin/storage_root.h: 0, kStorageOutsideRoot when the
 // directory is no workstation directory, kStorageBadPath, or errno.

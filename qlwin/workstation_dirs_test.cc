@@ -67,10 +67,12 @@ TEST_F(WorkstationDirTest, ACopyIntoAWorkstationDirectoryIsStoredAndSeen) {
   EXPECT_EQ(ReadFile(ws_ + "/other.1"), "another document");
   EXPECT_EQ(CopyIn(ws_, "101.1"), 0);
   // What the insert of a new document asks on the way: the directory
-  // "made". Its file information is not given out.
+  // "made", the file's and the directory's information.
   EXPECT_EQ(MakeDir(ws_ + "/"), 0) << EngGetLastError();
-  EXPECT_TRUE(RefusedAsOutside(Info(kOamFileInfo, ws_ + "/", "101.1")));
-  EXPECT_TRUE(RefusedAsOutside(Info(kOamDirInfo, ws_, nullptr)));
+  EXPECT_EQ(Info(kOamFileInfo, ws_ + "/", "101.1"), 0) << EngGetLastError();
+  EXPECT_EQ(Info(kOamDirInfo, ws_, nullptr), 0) << EngGetLastError();
+  EXPECT_EQ(Info(kOamFileInfo, ws_ + "/", "none.1"), -1);
+  EXPECT_EQ(EngGetLastError(), kEngFileMissing);
 }
 
 TEST_F(WorkstationDirTest, NowhereElseOutsideTheRootIsWritten) {
@@ -86,6 +88,7 @@ TEST_F(WorkstationDirTest, NowhereElseOutsideTheRootIsWritten) {
     SCOPED_TRACE(dir);
     EXPECT_TRUE(RefusedAsOutside(CopyIn(dir, "1.1")));
     EXPECT_TRUE(RefusedAsOutside(MakeDir(dir + "/new")));
+    EXPECT_TRUE(RefusedAsOutside(Info(kOamFileInfo, dir, "1.1")));
   }
   EXPECT_TRUE(RefusedAsOutside(MakeDir(base_ + "/gone")));
   EXPECT_FALSE(Exists(base_ + "/gone"));

@@ -15,6 +15,7 @@
 #include "qlwin/layout/activity.h"
 #include "qlwin/engine.h"
 #include "qlwin/engine_test_fixture.h"
+#include "qlwin/sqlite_test_support.h"
 #include "qlwin/store.h"
 
 namespace {
@@ -258,11 +259,11 @@ TEST_F(WriteGroupsTest, ReadsShareASnapshotButARewriteSeesAnotherProcesssChange)
 TEST_F(WriteGroupsTest, AGroupWhoseActivityCannotBeStoredIsUndoneAndReported) {
   auto limit_pages = [](bool full) {
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(StoreDb(), "PRAGMA page_count", -1, &s, nullptr);
+    sqlite3_prepare_v2(OpenSqliteDb(), "PRAGMA page_count", -1, &s, nullptr);
     long pages = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
     sqlite3_finalize(s);
     std::string sql = "PRAGMA max_page_count = " + std::to_string(full ? pages : 1L << 30);
-    return sqlite3_exec(StoreDb(), sql.c_str(), nullptr, nullptr, nullptr);
+    return sqlite3_exec(OpenSqliteDb(), sql.c_str(), nullptr, nullptr, nullptr);
   };
   for (bool heard : {true, false}) {
     SCOPED_TRACE(heard ? "EngCommit" : "commit of an aged group");
@@ -305,11 +306,11 @@ TEST_F(WriteGroupsTest, AnUndoneGroupIsToldBeforeAnythingIsCommittedAfterIt) {
   EngSetRollbackHook([](void*) { note_fn('R'); }, nullptr);
   auto limit_pages = [](bool full) {
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(StoreDb(), "PRAGMA page_count", -1, &s, nullptr);
+    sqlite3_prepare_v2(OpenSqliteDb(), "PRAGMA page_count", -1, &s, nullptr);
     long pages = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
     sqlite3_finalize(s);
     std::string sql = "PRAGMA max_page_count = " + std::to_string(full ? pages : 1L << 30);
-    return sqlite3_exec(StoreDb(), sql.c_str(), nullptr, nullptr, nullptr);
+    return sqlite3_exec(OpenSqliteDb(), sql.c_str(), nullptr, nullptr, nullptr);
   };
   // Can another connection write? Only once the open group has ended.
   sqlite3* other = nullptr;

@@ -9,9 +9,10 @@ BIN=$(cd "$BUILD/bin" && pwd)
 D=${QL_DEMO_DIR:-$(cd "$BUILD" && pwd)/demo}   # QL_DEMO_DIR: the tests' scratch copy
 case $D in /*) ;; *) D="$(pwd)/$D" ;; esac   # the loads below run in this directory
 # A document's Location (storage root + type + thousands) must fit 68
-# characters. When the build tree lies too deep for that, the demo dataset
-# goes to a short directory instead.
-if [ $(printf '%s' "$D/storage/CONTRACT/1/" | wc -c) -gt 68 ]; then
+# characters, also in the archive dataset beside the demo's ($D-archive).
+# When the build tree lies too deep for that, the demo dataset goes to a
+# short directory instead.
+if [ $(printf '%s' "$D-archive/storage/CONTRACT/1/" | wc -c) -gt 68 ]; then
   D=/tmp/quillon-demo-$(id -u)
   echo "The build directory is too deep for the demo's storage paths; the demo dataset is in $D."
 fi
@@ -109,6 +110,35 @@ if [ -x "$BIN/QLCrePro" ]; then
   echo
   echo "== QLAdmin check $D"
   "$QL" check "$D" || echo "(QLAdmin check ended with exit code $?)"
+fi
+if [ -x "$BIN/QLMove" ]; then
+  A=$D-archive
+  echo
+  echo "== A second dataset, $A, with the demo's users, groups, types and applications"
+  rm -rf "$A"
+  "$QL" create "$A" --code ARCHIVE
+  "$QL" set "$A" custom01.type=text custom01.validated=yes custom02.type=number \
+    custom02.validated=yes custom02.qualifier=1 custom03.type=date
+  (cd "$HERE" && for table in groups users doctypes applications customlookups screens; do
+    "$QL" load "$A" "$table" "$table.csv"
+  done)
+  echo
+  echo "== QLMove 1031-1040 /dest=$A /Upn /log=$D/move.log"
+  "$BIN/QLMove" 1031-1040 /user=ABAKER "/data=$D" "/dest=$A" /Upn "/log=$D/move.log" \
+    </dev/null >"$D/move.out" 2>&1 || { cat "$D/move.out"; exit 1; }
+  tail -n 1 "$D/move.out"
+  cat "$D/move.log"
+  echo
+  echo "== QLPrnPro 1- /sum /data=$A (the moved documents, renumbered, names prefixed)"
+  "$BIN/QLPrnPro" 1- /sum /user=ABAKER "/data=$A" "/o=$A/summary.txt" \
+    </dev/null >"$A/print.log" 2>&1 || { cat "$A/print.log"; exit 1; }
+  cat "$A/summary.txt"
+  echo
+  echo "== QLAdmin check $D (the moved documents are gone, with their files)"
+  "$QL" check "$D" || echo "(QLAdmin check ended with exit code $?)"
+  echo
+  echo "== QLAdmin check $A"
+  "$QL" check "$A" || echo "(QLAdmin check ended with exit code $?)"
 fi
 if [ -x "$BIN/QLAddPro" ]; then
   echo

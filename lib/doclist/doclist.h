@@ -67,7 +67,9 @@ int ExpandDocumentList(const char* const* items, DocumentRoutine routine,
                        void* context, const char* userCode, Stream* err);
 
 // ExpandDocumentList with a routine that reads each profile (ReadProfile;
-// unreadable: message, skipped), polls CheckAbort (LF_ASK_EXIT), filters by
+// unreadable: message, skipped; a range hands on the profiles its batch
+// read with one cursor, unless the dataset may have changed since, so the
+// table's cursor is not on the profile the routine gets), polls CheckAbort (LF_ASK_EXIT), filters by
 // status and in-use letter (strings 3659, 3661, 3660, 3631, 3630, 3662 read
 // at each call; refused documents reported with LF_REPORT_REFUSED), shows
 // "Doc: %8lu" (LF_SHOW_STATUS) and calls routine(profile, context). Every

@@ -13,3 +13,12 @@ bool ReadDocNumber(const char* text, DocNumber* doc, const char** end = nullptr)
 // to the first digit are passed over, and only the first kDocListLineMax
 // characters count. False when its number is beyond 32 bits.
 bool LineDocNumber(const char* line, size_t length, DocNumber* doc);
+
+// The walk of ProcessDocumentList: ExpandDocumentList, but the routine gets
+// the document's profile too when the walk has it already: a range reads
+// its batches with one cursor, and hands each profile as that read gave it
+// as long as a read now would give the same (qlwin_readahead.h); otherwise,
+// and for every other item, `profile` is null and the routine reads it.
+using PrereadRoutine = int (*)(DocNumber doc, const ProfileRecord* profile, void* context);
+int ExpandDocumentListPreread(const char* const* items, PrereadRoutine routine, void* context,
+                              const char* userCode, Stream* err);

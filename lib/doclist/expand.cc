@@ -9,6 +9,7 @@
 #include "lib/engine/dataset.h"
 #include "qlwin/layout/user.h"
 #include "qlwin/qlwin.h"
+#include "qlwin/qlwin_readahead.h"
 #include "lib/report/report.h"
 #include "lib/report/tally.h"
 
@@ -18,13 +19,14 @@ namespace {
 
 struct Walk {
   DocumentRoutine routine;
+  PrereadRoutine preread;  // instead of routine: ProcessDocumentList's walk
   void* context;
   Stream* err;
   bool handed = false;  // a document went to the routine
 
-  int Call(DocNumber doc) {
+  int Call(DocNumber doc, const ProfileRecord* profile = nullptr) {
     handed = true;
-    return routine(doc, context);
+    return preread != nullptr ? preread(doc, profile, context) : routine(doc, context);
   }
 };
 
@@ -62,16 +64,28 @@ int ExpandRange(Walk& walk, const char* item) {
     CountRefusedItem();
     return 0;
   }
+  // With a preread routine the batch keeps the profiles read: each goes to
+  // the routine as read while the view mark says that a read now would
+  // give the same; from the first change on, the rest of the batch is read
+  // again one by one, as without read-ahead.
+  const bool keep = walk.preread != nullptr;
   DocNumber batch[kRangeBatch];
+  std::vector<ProfileRecord> profiles(keep ? kRangeBatch : 0);
   bool more = true;
   int rc = 0;
   while (more && rc == 0) {
+    uint64_t mark = 0;
+    if (keep) {
+      EngWatchProfiles(first, last);
+      mark = EngViewMark();
+    }
     ProfileRecord record{};
     SetProfileDocNumber(record, first);
     int read = EngGetEqual(kTabProfile, 1, record.bytes);
     if (read != 0 && NothingMore(read)) read = EngGetGreater(kTabProfile, record.bytes);
     int count = 0;
     while (read == 0 && ProfileDocNumber(record) <= last && count < kRangeBatch) {
+      if (keep) profiles[count] = record;
       batch[count++] = ProfileDocNumber(record);
       read = EngGetNext(kTabProfile, 1, record.bytes);
     }
@@ -86,7 +100,15 @@ int ExpandRange(Walk& walk, const char* item) {
     }
     more = !failed && read == 0 && ProfileDocNumber(record) <= last && count > 0;
     if (more) first = ProfileDocNumber(record);
-    for (int i = 0; i < count && rc == 0; ++i) rc = walk.Call(batch[i]);
+    bool fresh = keep;
+    for (int i = 0; i < count && rc == 0; ++i) {
+      if (fresh && EngViewMark() != mark) fresh = false;
+      // The routine may write its own document; any other of the batch
+      // written meanwhile counts as a change.
+      if (fresh) EngWatchProfiles(batch[i] + 1, last);
+      rc = walk.Call(batch[i], fresh ? &profiles[i] : nullptr);
+    }
+    if (keep) EngWatchProfiles(1, 0);
     if (failed && rc == 0) rc = kFailed;
   }
   return rc;
@@ -241,9 +263,9 @@ bool AtEnd(const char* item) { return item == nullptr || item[0] == '\0'; }
 
 }  // namespace
 
-int ExpandDocumentList(const char* const* items, DocumentRoutine routine, void* context,
-                       const char* userCode, Stream* err) {
-  Walk walk{routine, context, err};
+namespace {
+
+int Expand(Walk& walk, const char* const* items, const char* userCode) {
   StartTally();
   int result = 0;
   for (int i = 0; items != nullptr && !AtEnd(items[i]); ++i) {
@@ -263,4 +285,18 @@ int ExpandDocumentList(const char* const* items, DocumentRoutine routine, void* 
     if (result != 0) break;
   }
   return walk.handed ? result : NoDocuments;
+}
+
+}  // namespace
+
+int ExpandDocumentList(const char* const* items, DocumentRoutine routine, void* context,
+                       const char* userCode, Stream* err) {
+  Walk walk{routine, nullptr, context, err};
+  return Expand(walk, items, userCode);
+}
+
+int ExpandDocumentListPreread(const char* const* items, PrereadRoutine routine, void* context,
+                              const char* userCode, Stream* err) {
+  Walk walk{nullptr, routine, context, err};
+  return Expand(walk, items, userCode);
 }

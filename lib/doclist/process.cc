@@ -2,6 +2,7 @@
 // fix-location programs - read, poll, filter, show, hand over.
 #include "lib/console/console.h"
 #include "lib/doclist/doclist.h"
+#include "lib/doclist/doclist_internal.h"
 #include "lib/engine/dataset.h"
 #include "lib/report/report.h"
 #include "lib/report/tally.h"
@@ -33,10 +34,15 @@ const char* RefusalReason(const ProfileRecord& p, unsigned flags, const ProfileL
   return nullptr;
 }
 
-int FilterDocument(DocNumber doc, void* context) {
+// `preread`: the profile as the walk's read-ahead has it (what ReadProfile
+// would give now), or null.
+int FilterDocument(DocNumber doc, const ProfileRecord* preread, void* context) {
   auto* fc = static_cast<FilterContext*>(context);
   ProfileRecord profile;
-  if (ReadProfile(doc, profile.bytes, fc->err) != 0) {
+  if (preread != nullptr) {
+    StopIfWorkLost(fc->err);  // as ReadProfile does first
+    profile = *preread;
+  } else if (ReadProfile(doc, profile.bytes, fc->err) != 0) {
     CountOutcome(Outcome::kFailed);
     return 0;
   }
@@ -64,7 +70,7 @@ int FilterDocument(DocNumber doc, void* context) {
 int ProcessDocumentList(const char* const* items, ProfileRoutine routine, void* context,
                         unsigned flags, const char* userCode, Stream* err) {
   FilterContext fc{routine, err, flags, false, userCode, context, ReadProfileLetters()};
-  int rc = ExpandDocumentList(items, FilterDocument, &fc, userCode, err);
+  int rc = ExpandDocumentListPreread(items, FilterDocument, &fc, userCode, err);
   if (!fc.passed && rc == 0) return NoDocuments;
   return rc;
 }

@@ -4,6 +4,7 @@
 #include "lib/profile/dates.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -75,6 +76,30 @@ PackedDate AddDays(PackedDate d, int k) {
   return DayNumberToDate(static_cast<uint16_t>(DateToDayNumber(d) + k));
 }
 
+namespace {
+
+// The month names of `words`, decoded and in upper case: decoded once for
+// as long as the words stay the same (a load parses a date in every row).
+const std::u32string* UpperMonthNames(const DateWords& words) {
+  struct Decoded {
+    bool valid = false;
+    char raw[12][sizeof words.monthNames[0]];
+    std::u32string upper[12];
+  };
+  static thread_local Decoded d;
+  if (!d.valid || std::memcmp(d.raw, words.monthNames, sizeof d.raw) != 0) {
+    std::memcpy(d.raw, words.monthNames, sizeof d.raw);
+    for (int m = 0; m < 12; ++m) {
+      d.upper[m] = DecodeNative(words.monthNames[m]);
+      for (char32_t& c : d.upper[m]) c = UpperChar(c);
+    }
+    d.valid = true;
+  }
+  return d.upper;
+}
+
+}  // namespace
+
 int ParseDate(PackedDate* out, const char* text, const char* format, const DateWords& words) {
   // 1. At most 12 characters; nothing but blanks and zeros is "no date".
   std::u32string t = DecodeNative(text != nullptr ? text : "");
@@ -113,10 +138,10 @@ int ParseDate(PackedDate* out, const char* text, const char* format, const DateW
   int value[3] = {0, 0, 0};
   bool filled[3] = {false, false, false};
   bool monthByName = false;
+  const std::u32string* names = UpperMonthNames(words);
   for (int m = 1; m <= 12 && !monthByName; ++m) {
-    std::u32string name = DecodeNative(words.monthNames[m - 1]);
+    const std::u32string& name = names[m - 1];
     if (name.empty()) continue;
-    for (char32_t& c : name) c = UpperChar(c);
     size_t at = t.find(name);
     if (at == std::u32string::npos) continue;
     t.erase(at, 3);

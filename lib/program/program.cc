@@ -29,6 +29,7 @@ void ShowCountLine() {
 
 void ExitStep(void*) {
   ProgramState& p = g_program;
+  if (g_def->finish) g_def->finish();
   ShowCountLine();
   if (g_def->exit) g_def->exit();
   CloseLog(p.success);

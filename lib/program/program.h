@@ -44,7 +44,8 @@
 //      4 failed.", on the screen only), and exit code 20 in place of 0 when
 //      anything failed or a list item was refused;
 //   6. the exit sequence, however the run ends (normal end, FatalMsg, a
-//      usage error after start-up, a user abort, a signal): the count line
+//      usage error after start-up, a user abort, a signal): the program's
+//      finish routine (work the count line reports on), the count line
 //      when the walk began and it was not shown yet, the program's exit
 //      routine, then the success and error logs are closed (their held text
 //      follows the final commit), the status line is cleared under /stat when
@@ -101,7 +102,11 @@ struct ProgramDef {
   UsageRoutine usage = nullptr;  // prints the usage text; the run then ends with 1
   void (*init)() = nullptr;      // after the dataset and logs are open
   int (*run)(int count, char** list) = nullptr;  // list[1..count-1]: positional
-  void (*exit)() = nullptr;      // first step of the exit sequence
+  // The exit sequence's first step, before the count line: finishes the
+  // work a run that ends early still owes its documents (QLMove's pending
+  // source deletions), counting it.
+  void (*finish)() = nullptr;
+  void (*exit)() = nullptr;      // after the count line: the program's own files
   unsigned options = 0;          // k* above
   const char* successLogTitle = "Success Log";
   const char* errorLogTitle = "Error Log";

@@ -18,7 +18,7 @@ add_dataset kill group_writes=50
 # new_files ROUND: FILES more files in the folder.
 new_files() {
   awk -v n="$FILES" -v d="$IN" -v r="$1" 'BEGIN {
-    for (i = 1; i <= n; i++) { f = sprintf("%s/r%02d_%03d.txt", d, r, i); printf "file %s\n", substr(f, length(d) + 2, 7) > f; close(f) }
+    for (i = 1; i <= n; i++) { name = sprintf("r%02d_%03d", r, i); f = d "/" name ".txt"; printf "file %s\n", name > f; close(f) }
   }'
 }
 # all_sources: the texts of every file made so far, sorted.
@@ -26,7 +26,7 @@ all_sources() {
   local r i
   for ((r = 0; r <= $1; r++)); do
     for ((i = 1; i <= FILES; i++)); do printf 'file r%02d_%03d\n' "$r" "$i"; done
-  done
+  done | sort
 }
 # (kill_at kills the process it starts: the program itself, not a shell.)
 ADD=("$QL_BIN_DIR/QLAddPro" /data="$D" /user=jsmith /type=memo /app=word /del

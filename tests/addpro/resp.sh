@@ -22,6 +22,16 @@ expect_text "new response file: nothing in the storage" "" "$(stored "$D")"
 expect_text "new response file: profiles name the workstation's copies" "1,$WS/,1.1,JSMITH,
 2,$WS/,2.1,JSMITH," "$(columns "$D" DocNumber Location File author type)"
 expect_clean "new response file: QLAdmin check" "$D"
+# The documents at the workstation dump and load back (into a dataset that
+# names the same workstation).
+"$ADMIN" dump "$D" profiles >"$T/profiles.csv"
+R=$D.copy
+admin create "$R" --code CHG
+for t in users doctypes applications workstations; do "$ADMIN" dump "$D" "$t" | load "$R" "$t"; done
+load "$R" profiles <"$T/profiles.csv"
+expect_text "new response file: dumped and loaded back" "$(cat "$T/profiles.csv")" \
+  "$("$ADMIN" dump "$R" profiles)"
+expect_clean "new response file: QLAdmin check of the copy" "$R"
 
 # An existing "DO " file (as QLCrePro writes one) is appended to.
 printf 'DO 17 R' >"$T/r.do"

@@ -79,6 +79,13 @@ refuse "custom number value" customlookups "line 2, column value: the value '12x
 printf 'field,value,qualifier,description\n3,13/45/94,,bad date\n' >"$T/in.csv"
 refuse "custom date value" customlookups "line 2, column value: the value '13/45/94' is not a date in the format 0MM/DD/YY"
 
+# A value whose stored form is empty would dump as empty and not load back.
+for value in 00 0 '" "'; do
+  field=3; [ "$value" = 0 ] && field=2; [ "$value" = '" "' ] && field=1
+  printf 'field,value,qualifier,description\n%s,%s,,empty in disguise\n' "$field" "$value" >"$T/in.csv"
+  refuse "empty lookup value $value" customlookups "line 2, column value: the value '${value//\"/}' is no value of custom field $field"
+done
+
 printf 'field,value,qualifier,description\n1,X,Q,no qualifier field\n' >"$T/in.csv"
 refuse "qualifier without a qualifier field" customlookups "custom field 1 has no qualifier field"
 

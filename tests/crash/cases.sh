@@ -30,11 +30,12 @@ expect_grep "failing close: reported" "  Error: (-1, -22) Injected fault in EngC
 expect_grep "failing shutdown: reported" "  Error: (-1, -22) Injected fault in EngShutdown" "$T/out"
 check_ok "failing close and shutdown: no file missing"
 
-# The version walk's first read fails (the fifth EngGetEqual of this run is
-# document 1's version-1 record): document 1 fails and keeps its files; the
-# run goes on with document 2.
+# The version walk's first read fails (the fourth EngGetEqual of this run is
+# document 1's version-1 record: the range hands on the profiles its cursor
+# read): document 1 fails and keeps its files; the run goes on with
+# document 2.
 two_versions walk
-QL_FAULT="EngGetEqual:5:-1:-5" run QLChgPro /data="$D" /nc /chg=type,MEMO,LETTER /err="$T/chg.err" 1-2
+QL_FAULT="EngGetEqual:4:-1:-5" run QLChgPro /data="$D" /nc /chg=type,MEMO,LETTER /err="$T/chg.err" 1-2
 expect_rc "failed version read: exit code" 20
 expect_grep "failed version read: reported" "Error reading version records for profile 1" "$T/chg.err"
 expect_text "failed version read: document 1 unchanged, 2 changed" "1,MEMO

@@ -87,7 +87,8 @@ constexpr int kEngFileNotOpen = -112;         // "File not open" (no dataset ope
 constexpr int kEngSeekFailed = -113;          // "Seek into file failed"
 
 // ---------------------------------------------------------------- dataset
-// Opens the dataset directory dataPath (it holds dataset.db). Only one dataset
+// Opens the dataset directory dataPath (it holds dataset.db, or dataset.pg
+// naming the PostgreSQL server that keeps its tables). Only one dataset
 // is open at a time: a second open without a close fails (-1, -22).
 // stringsFile: the strings file to load (null or empty: no strings; then
 // EngGetString fails with -1/-15). personalStrings: null, or a file whose
@@ -95,7 +96,8 @@ constexpr int kEngSeekFailed = -113;          // "Seek into file failed"
 // user: null or empty, or a user code that must exist in table 2 (else
 // -1/-101 and nothing is opened); activity records carry it.
 // Errors: -1 with -108 no dataset there, -15 strings file missing, -22 a
-// malformed strings line or a database failure (text in EngGetErrorText).
+// malformed strings line or a database failure (text in EngGetErrorText;
+// also a server that cannot be reached).
 // Paths are internal (Windows-1252) and converted to native for the file calls.
 // After fork() the child has no dataset open (the parent's stays the
 // parent's, unused); it may open its own, safely when the parent had none

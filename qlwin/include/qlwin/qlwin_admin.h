@@ -8,10 +8,17 @@
 
 // Creates a new dataset in directory dir (internal character set, like the
 // data path of EngOpenDataset) (created when missing; it must not
-// hold a dataset.db already: -1/-22 with the text): dataset.db with every engine table,
+// hold a dataset already: -1/-22 with the text): dataset.db with every engine table,
 // the storage root dir/storage, and the control record (395 bytes, or a
 // zero record when control is null). Does not open it.
 int EngCreateDataset(const char* dir, const void* control);
+// The same for a dataset whose tables live on a PostgreSQL server: conninfo
+// is a libpq connection string (keywords or a URI) that must not hold a
+// password (libpq's password file and the server's own authentication
+// apply). dir receives the storage root and the file dataset.pg, which names
+// the server and the dataset's schema there (made new, one per dataset).
+// Every engine call then works on the dataset as on one in dataset.db.
+int EngCreateServerDataset(const char* dir, const void* control, const char* conninfo);
 
 // Engine settings of the open dataset, by name (text values):
 //   storage_root   directory of the document files; relative to the dataset

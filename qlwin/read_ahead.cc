@@ -1,0 +1,49 @@
+// The view mark (qlwin/include/qlwin/qlwin_readahead.h).
+//
+// Another process's commit is seen through the back end's view version
+// (qlwin/store_backend.h), which changes only when the reads may come to see
+// another connection's commit; it is compared with the value read last.
+#include "qlwin/read_ahead.h"
+
+#include <atomic>
+
+#include "qlwin/engine.h"
+#include "qlwin/qlwin_readahead.h"
+#include "qlwin/store.h"
+
+namespace {
+
+// Global, not per Engine: a mark taken before a close never equals one
+// taken after the next open.
+std::atomic<uint64_t> g_serial{1};
+
+}  // namespace
+
+void ViewChanged() { ++g_serial; }
+
+void ViewProfileWritten(uint32_t doc) {
+  Engine* e = TheEngine();
+  if (e != nullptr && doc >= e->watch_low && doc <= e->watch_high) ++g_serial;
+}
+
+void EngWatchProfiles(uint32_t low, uint32_t high) {
+  ApiCall call(true);
+  Engine* e = TheEngine();
+  if (e == nullptr) return;
+  e->watch_low = low;
+  e->watch_high = high;
+}
+
+uint64_t EngViewMark() {
+  ApiCall call(true);
+  Engine* e = TheEngine();
+  if (e == nullptr) return ++g_serial;
+  // ApiCall(true) opens no read transaction: this call does, as a reading
+  // call would, so that the version read is the one its reads see.
+  if (!e->in_group && !e->in_read) BeginReadTransaction(e);
+  int64_t version = e->store->ViewVersion();
+  if (version < 0) return ++g_serial;  // every read on its own
+  if (version != e->data_version) ++g_serial;
+  e->data_version = version;
+  return g_serial;
+}

@@ -1,0 +1,96 @@
+// The view mark: it stays while nothing a read of a watched profile gives
+// can have changed, and changes when it can.
+#include <sqlite3.h>
+
+#include "qlwin/engine_test_fixture.h"
+#include "qlwin/qlwin_readahead.h"
+
+namespace {
+
+class ViewMarkTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    for (uint32_t d = 1; d <= 20; ++d) ASSERT_EQ(EngInsert(kTabProfile, Profile(d).data()), 0);
+    ASSERT_EQ(EngCommit(), 0);
+  }
+
+  // Another connection (as another process would) commits sql.
+  void Elsewhere(const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ + "/dataset.db").c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 10000);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+
+  int Rename(uint32_t doc, const char* name) {
+    Rec rec = Profile(doc);
+    if (EngGetEqual(kTabProfile, 1, rec.data()) != 0) return -1;
+    Rec changed = rec;
+    layout::PutText(changed.data(), layout::profile::kName, name);
+    return QL_update(kTabProfile, rec.data(), changed.data());
+  }
+};
+
+TEST_F(ViewMarkTest, StaysWhileNothingElseWasCommitted) {
+  EngWatchProfiles(5, 15);
+  uint64_t mark = EngViewMark();
+  Rec rec = Profile(7);
+  ASSERT_EQ(EngGetEqual(kTabProfile, 1, rec.data()), 0);
+  EXPECT_EQ(EngViewMark(), mark);
+  // A new read transaction, and a write group, with no commit of another
+  // connection in between: the same view.
+  ASSERT_EQ(EngCommit(), 0);
+  EXPECT_EQ(EngViewMark(), mark);
+  ASSERT_EQ(Rename(3, "outside the watch"), 0);
+  ASSERT_EQ(Rename(16, "outside the watch"), 0);
+  EXPECT_EQ(EngViewMark(), mark);
+  ASSERT_EQ(EngCommit(), 0);
+  EXPECT_EQ(EngViewMark(), mark);
+}
+
+TEST_F(ViewMarkTest, ChangesWithACommitOfAnotherConnection) {
+  EngWatchProfiles(5, 15);
+  uint64_t mark = EngViewMark();
+  // Inside the read snapshot the commit is not seen, nor is the mark moved.
+  Elsewhere("DELETE FROM profiles WHERE id = 9");
+  EXPECT_EQ(EngViewMark(), mark);
+  Rec rec = Profile(9);
+  EXPECT_EQ(EngGetEqual(kTabProfile, 1, rec.data()), 0);
+  ASSERT_EQ(EngCommit(), 0);  // the snapshot ends
+  EXPECT_NE(EngViewMark(), mark);
+  EXPECT_NE(EngGetEqual(kTabProfile, 1, rec.data()), 0);
+}
+
+TEST_F(ViewMarkTest, ChangesWithAWriteOfAWatchedProfile) {
+  EngWatchProfiles(5, 15);
+  uint64_t mark = EngViewMark();
+  ASSERT_EQ(Rename(15, "watched"), 0);
+  uint64_t after = EngViewMark();
+  EXPECT_NE(after, mark);
+  // A delete and an insert in the watch, a rolled-back batch.
+  Rec six = Profile(6);
+  ASSERT_EQ(EngGetEqual(kTabProfile, 1, six.data()), 0);
+  ASSERT_EQ(EngDelete(kTabProfile), 0);
+  EXPECT_NE(EngViewMark(), after);
+  after = EngViewMark();
+  ASSERT_EQ(EngInsert(kTabProfile, Profile(6).data()), 0);
+  EXPECT_NE(EngViewMark(), after);
+  ASSERT_EQ(EngCommit(), 0);
+  after = EngViewMark();
+  ASSERT_EQ(EngBeginBatch(), 0);
+  ASSERT_EQ(Rename(2, "not watched"), 0);
+  EXPECT_EQ(EngViewMark(), after);
+  ASSERT_EQ(EngEndBatch(0), 0);
+  EXPECT_NE(EngViewMark(), after);
+}
+
+TEST_F(ViewMarkTest, ChangesWithAClose) {
+  uint64_t mark = EngViewMark();
+  ASSERT_EQ(EngCloseDataset(), 0);
+  ASSERT_EQ(Open("TESTER"), 0);
+  EXPECT_NE(EngViewMark(), mark);
+}
+
+}  // namespace
