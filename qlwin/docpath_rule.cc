@@ -224,7 +224,10 @@ bool ParsePathRule(std::string_view text, PathRuleKind kind, PathRule* out, std:
 
 bool ExpandPathRule(const PathRule& rule, const DocPathValues& values, std::string* out,
                     std::string* why) {
-  std::string s;
+  // Built in place: a bulk run builds a path for every document, and the
+  // string keeps its room from one to the next.
+  std::string& s = *out;
+  s.clear();
   for (const PathRule::Piece& p : rule.pieces) {
     if (p.field == Field::Literal) {
       s += p.literal;
@@ -249,7 +252,6 @@ bool ExpandPathRule(const PathRule& rule, const DocPathValues& values, std::stri
   }
   if ((rule.kind == PathRuleKind::File || !s.empty()) && !CheckComponents(s, rule.kind, why))
     return false;
-  *out = std::move(s);
   return true;
 }
 
@@ -272,10 +274,11 @@ bool BuildDocPathStrings(std::string_view root, std::string_view location_rule,
 bool BuildDocPathFromRules(std::string_view root, const PathRule& loc_rule,
                            const PathRule& name_rule, const DocPathValues& values,
                            std::string* location, std::string* file, std::string* why) {
-  std::string dir, name;
+  // Scratch strings that keep their room from call to call.
+  thread_local std::string dir, name, loc;
   if (!ExpandPathRule(loc_rule, values, &dir, why) || !ExpandPathRule(name_rule, values, &name, why))
     return false;
-  std::string loc(root);
+  loc.assign(root);
   loc += '/';
   if (!dir.empty()) {
     loc += dir;
@@ -291,7 +294,7 @@ bool BuildDocPathFromRules(std::string_view root, const PathRule& loc_rule,
            std::to_string(kDocPathMax) + " fit";
     return false;
   }
-  *location = std::move(loc);
-  *file = std::move(name);
+  location->assign(loc);
+  file->assign(name);
   return true;
 }

@@ -385,6 +385,9 @@ Engine* TheEngine() { return g_engine; }
 
 void BeginReadTransaction(Engine* e) { BeginRead(e); }
 
+EngineLock::EngineLock() { g_mu.lock(); }
+EngineLock::~EngineLock() { g_mu.unlock(); }
+
 ApiCall::ApiCall(bool keep_error) : keep_error_(keep_error) {
   g_mu.lock();
   if (keep_error_) {

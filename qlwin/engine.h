@@ -107,6 +107,16 @@ class ApiCall {
   int saved_errno_ = 0;
 };
 
+// The engine lock alone, for calls that only look at or set the engine's
+// own state (no hooks run, no error is cleared, nothing is committed).
+class EngineLock {
+ public:
+  EngineLock();
+  ~EngineLock();
+  EngineLock(const EngineLock&) = delete;
+  EngineLock& operator=(const EngineLock&) = delete;
+};
+
 // -1/-112 unless a dataset is open.
 int RequireOpen();
 

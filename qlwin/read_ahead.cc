@@ -27,23 +27,40 @@ void ViewProfileWritten(uint32_t doc) {
 }
 
 void EngWatchProfiles(uint32_t low, uint32_t high) {
-  ApiCall call(true);
+  EngineLock lock;
   Engine* e = TheEngine();
   if (e == nullptr) return;
   e->watch_low = low;
   e->watch_high = high;
 }
 
+namespace {
+
+// The mark, from the back end's view version inside the open transaction.
+uint64_t MarkOf(Engine* e) {
+  int64_t version = e->store->ViewVersion();
+  if (version < 0) return ++g_serial;  // every read on its own
+  if (version != e->data_version) ++g_serial;
+  e->data_version = version;
+  return g_serial;
+}
+
+}  // namespace
+
 uint64_t EngViewMark() {
+  {
+    // The usual case, inside a transaction (the version is read once per
+    // transaction), under the engine lock alone: the walk asks per document.
+    EngineLock lock;
+    Engine* e = TheEngine();
+    if (e == nullptr) return ++g_serial;
+    if (e->in_group || e->in_read) return MarkOf(e);
+  }
   ApiCall call(true);
   Engine* e = TheEngine();
   if (e == nullptr) return ++g_serial;
   // ApiCall(true) opens no read transaction: this call does, as a reading
   // call would, so that the version read is the one its reads see.
   if (!e->in_group && !e->in_read) BeginReadTransaction(e);
-  int64_t version = e->store->ViewVersion();
-  if (version < 0) return ++g_serial;  // every read on its own
-  if (version != e->data_version) ++g_serial;
-  e->data_version = version;
-  return g_serial;
+  return MarkOf(e);
 }

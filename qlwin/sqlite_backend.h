@@ -148,4 +148,6 @@ class SqliteBackend final : public StoreBackend {
   uint64_t txn_ = 0;            // transactions begun (read or write)
   uint64_t version_txn_ = ~0ull;  // the one whose data_version was read last
   int64_t version_ = -1;
+  uint64_t empty_txn_ = ~0ull;  // the one in which the text index was last seen empty or not
+  bool index_empty_ = false;
 };

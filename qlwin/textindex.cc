@@ -1,6 +1,7 @@
 // The text index (qlwin/textindex.h) and EngIndexText.
 #include "qlwin/textindex.h"
 
+#include <cstring>
 #include <string>
 
 #include "qlwin/layout/profile.h"
@@ -26,11 +27,17 @@ bool TextIndexHas(uint32_t doc) { return TheStore()->TextIndexHas(doc); }
 
 int TextIndexRemove(uint32_t doc) { return TheStore()->TextIndexRemove(doc); }
 
-int TextIndexPut(uint32_t doc) {
+int TextIndexPut(uint32_t doc, const void* stored) {
   namespace pr = layout::profile;
   unsigned char profile[pr::kSize];
   std::string loc, file;
-  if (int rc = OamOwnPlace(doc, 0, &loc, &file, &profile)) return StoreFail(rc);
+  if (stored != nullptr) {
+    std::memcpy(profile, stored, sizeof profile);
+    loc = layout::TextString(profile, pr::kLocation);
+    file = layout::TextString(profile, pr::kFile);
+  } else if (int rc = OamOwnPlace(doc, 0, &loc, &file, &profile)) {
+    return StoreFail(rc);
+  }
   TextColumns cols;
   ProfileTextColumns(profile, &cols);
   cols[kTextColumnCount - 2] = CommentText(doc);
@@ -45,7 +52,7 @@ int EngIndexText(int index, uint32_t doc) {
   StoreClearError();
   if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
   if (index != 0 && index != 1) return StoreFail(kEngInvalidParam);
-  if ((rc = StoreWriteBegin())) return rc;
+  if ((rc = StoreWriteBeginSingle())) return rc;  // one statement either way
   rc = index == 1 ? TextIndexPut(doc) : TextIndexRemove(doc);
   return StoreWriteEnd(rc);
 }

@@ -14,7 +14,10 @@
 
 // Inside an open write operation: (re)builds / removes the entry of doc.
 // 0 or -1 with the detail recorded (-101 when the profile does not exist).
-int TextIndexPut(uint32_t doc);
+// Each is one statement (an entry is replaced by INSERT OR REPLACE), which
+// fails whole: the operation needs no savepoint. `profile`, when given, is
+// the document's profile as stored (it is not read again).
+int TextIndexPut(uint32_t doc, const void* profile = nullptr);
 int TextIndexRemove(uint32_t doc);
 
 // True when doc has an entry.

@@ -197,6 +197,28 @@ TEST_F(TextIndexTest, EditsReindexExactlyTheDocumentsTheIndexHoldsNow) {
   EXPECT_EQ(Search("(stale)"), std::vector<long>{});
 }
 
+// An empty index is known once per transaction: a document indexed inside
+// the same write group is still re-indexed by its next edit.
+TEST_F(TextIndexTest, AnIndexEmptyAtTheGroupsStartStillTakesItsEdits) {
+  AddDocument(10, "MEMO", "first", nullptr);
+  AddDocument(20, "MEMO", "second", nullptr);
+  ASSERT_EQ(EngCommit(), 0);
+  auto rename = [&](uint32_t doc, const char* name) {
+    unsigned char p[layout::profile::kSize], changed[layout::profile::kSize];
+    ASSERT_TRUE(ReadProfileRec(doc, p));
+    std::memcpy(changed, p, sizeof p);
+    layout::PutText(changed, layout::profile::kName, name);
+    ASSERT_EQ(QL_update(kTabProfile, p, changed), 0) << EngGetLastError();
+  };
+  ASSERT_EQ(EngBeginBatch(), 0);  // one transaction for all that follows
+  rename(10, "okapi");
+  Index(20);
+  rename(20, "quetzal");
+  ASSERT_EQ(EngEndBatch(1), 0);
+  EXPECT_EQ(Search("(quetzal)"), std::vector<long>{20});
+  EXPECT_EQ(Search("(okapi)"), std::vector<long>{});
+}
+
 TEST_F(TextIndexTest, RebuildIndexesWhatTheProfilesSayAndCheckFindsLeftovers) {
   SetUpCorpus();
   // 10 and 20 are marked as queued for indexing; 30, 40, 50 are not.
