@@ -44,19 +44,28 @@ std::vector<std::string> Directories(const std::string& part) {
   return dirs;
 }
 
-// The names in `dir` that match `pattern`, in name order (a plain name:
-// itself, whether or not it is there).
+// True when `path` is a regular file (a symbolic link followed).
+bool RegularFile(const std::string& path) {
+  struct stat st;
+  return stat(FileSystemName(path.c_str()), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The regular files in `dir` whose names match `pattern` (a plain name:
+// itself, when it is one). What the directory says is no regular file is
+// passed over without a look; a link (or an entry of unknown kind) is
+// looked at.
 void Matching(const std::string& dir, const std::string& pattern, SortedNames& names) {
+  const std::string prefix = dir == "/" ? "/" : dir + "/";
   if (!HasWildcard(pattern)) {
-    names.Add(pattern.c_str());
+    if (RegularFile(prefix + pattern)) names.Add(pattern.c_str());
     return;
   }
   DIR* d = opendir(FileSystemName(dir.c_str()));
   if (d == nullptr) return;
   while (const dirent* e = readdir(d)) {
-    if (e->d_type == DT_DIR) continue;
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (fnmatch(pattern.c_str(), e->d_name, FNM_PERIOD) == 0) names.Add(e->d_name);
+    if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+    if (fnmatch(pattern.c_str(), e->d_name, FNM_PERIOD) != 0) continue;
+    if (e->d_type == DT_REG || RegularFile(prefix + e->d_name)) names.Add(e->d_name);
   }
   closedir(d);
 }
@@ -70,21 +79,16 @@ std::size_t ExpandTemplate(const char* pattern, TemplateFile each, void* ctx) {
       slash == std::string::npos ? "." : slash == 0 ? "/" : text.substr(0, slash);
   const std::string namePart = slash == std::string::npos ? text : text.substr(slash + 1);
   if (namePart.empty()) return 0;
-  const bool literal = !HasWildcard(namePart);
   std::size_t handed = 0;
   for (const std::string& dir : Directories(dirPart)) {
     SortedNames names;
     Matching(dir, namePart, names);
+    // A matched file gone (or changed) since the directory was read is
+    // handed on all the same: not adding it is a failure to report.
     std::string name;
     while (names.Next(&name)) {
       std::string path = dir == "/" ? "/" : dir + "/";
       path += name;
-      // A matched file gone since the directory was read is handed on all
-      // the same: not adding it is a failure to report. A plain name that
-      // names nothing matches nothing.
-      struct stat st;
-      const bool there = stat(FileSystemName(path.c_str()), &st) == 0;
-      if (there ? !S_ISREG(st.st_mode) : literal) continue;
       each(path.c_str(), ctx);
       ++handed;
     }

@@ -43,12 +43,12 @@ class TemplateTest : public ::testing::Test {
 
 TEST_F(TemplateTest, RegularFilesInNameOrderWithTheirAbsolutePaths) {
   const std::string in = root_ + "/in/";
-  // Bytewise order (B before a); a directory and a pipe are passed over, a
-  // link to a file is a file, a dangling link is handed on (its add fails
-  // and says so), a leading "." is matched only explicitly.
+  // Bytewise order (B before a); a directory, a pipe and a dangling link are
+  // passed over, a link to a file is a file, a leading "." is matched only
+  // explicitly.
   EXPECT_EQ(Expand(root_ + "/in/*.txt"),
-            (std::vector<std::string>{in + "B.txt", in + "a.txt", in + "b.txt",
-                                      in + "dangling.txt", in + "link.txt", in + "x[1].txt"}));
+            (std::vector<std::string>{in + "B.txt", in + "a.txt", in + "b.txt", in + "link.txt",
+                                      in + "x[1].txt"}));
   EXPECT_EQ(Expand(root_ + "/in/.*.txt"), std::vector<std::string>{in + ".hidden.txt"});
   EXPECT_EQ(Expand(root_ + "/in/?.doc"), std::vector<std::string>{in + "c.doc"});
   EXPECT_EQ(Expand(root_ + "/in/[ab].txt"), (std::vector<std::string>{in + "a.txt", in + "b.txt"}));
@@ -71,6 +71,7 @@ TEST_F(TemplateTest, TheDirectoryIsResolvedAndMayHoldWildcards) {
 TEST_F(TemplateTest, WhatMatchesNoRegularFileHandsNothingOn) {
   for (const std::string& none :
        {root_ + "/in/*.pdf", root_ + "/in/sub.txt", root_ + "/in/pipe.txt", root_ + "/in/",
+        root_ + "/in/dangling.txt",
         root_ + "/nodir/*.txt", root_ + "/in/missing.txt", root_ + "/none*/a.txt"})
     EXPECT_TRUE(Expand(none).empty()) << none;
 }

@@ -1,28 +1,30 @@
 #!/bin/bash
-# QLAddPro over N files of SIZE bytes (default 10 000 files of 10 KB) into a
-# fresh dataset, against the baseline of the same work done by hand in the
-# same run: cp of the same files into a directory, plus one sqlite3
-# transaction that inserts the same rows (a 573-byte profile and an
-# activity record per file) into a copy of the same empty dataset. Prints
-# the times, the ratio and the peak memory; then QLAddPro's peak memory at
-# 1 000, 10 000 and MEMN files (default 100 000, of 1 KB each: the memory does
-# not depend on the files' size) to show that it does not grow with the
-# number of files.
-#   bash bench/addpro_bench.sh [BUILD_DIR] [N] [SIZE] [MEMN]
+# QLAddPro over N files of SIZE bytes (default 10 000 files of 10 KB) into an
+# empty dataset, against the same work done by hand, in alternating pairs
+# (bench/pairs.bash), each run on a fresh copy of the same empty dataset at
+# the same path: cp of the same files into a directory, then one sqlite3
+# transaction that inserts the same rows (a 573-byte profile and an activity
+# record per file). Then QLAddPro's peak memory at 1 000, 10 000 and MEMN
+# files (default 100 000, of 1 KB each: the memory does not depend on the
+# files' size), to show that it does not grow with the number of files.
+#   bash bench/addpro_bench.sh [BUILD_DIR] [N] [SIZE] [MEMN] [PAIRS]
 set -eu
+HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=${1:-build}
 N=${2:-10000}
 SIZE=${3:-10240}
 MEMN=${4:-100000}
+PAIRS=${5:-5}
 BIN=$(cd "$BUILD/bin" && pwd)
 W=$(mktemp -d /tmp/qlab.XXXXXX)
 trap 'rm -rf "$W"' EXIT
 export XDG_RUNTIME_DIR=$W TMPDIR=$W LC_ALL=C.UTF-8
+. "$HERE/pairs.bash"
+. "$HERE/datasets.bash"
 
-# make_dataset DIR: an empty dataset with the user, type and application.
-make_dataset() {
-  "$BIN/QLAdmin" create "$1" >/dev/null
-  printf 'code,fullname\nBENCH,Bench User\n' | "$BIN/QLAdmin" load "$1" users - >/dev/null
+# add_dataset DIR: an empty dataset with the user, the type and the application.
+add_dataset() {
+  empty_dataset "$1"
   printf 'code,description,retention_days,retention_action,index,maxversions\nMEMO,Memo,0,,N,0\n' |
     "$BIN/QLAdmin" load "$1" doctypes - >/dev/null
   printf 'code,description,index,retrieve\nWORD,Word,N,Y\n' |
@@ -35,56 +37,42 @@ make_files() {
   head -c $(($2 * $3)) /dev/urandom | split -b "$3" -a 6 -d --additional-suffix=.dat - "$1/f"
 }
 
-# Seconds and peak resident kilobytes of one command.
-measure() { /usr/bin/time -f '%e %M' -o "$W/time" "$@" </dev/null >/dev/null 2>&1; cat "$W/time"; }
-
 make_files "$W/in" "$N" "$SIZE"
-make_dataset "$W/ds"
-cp -r "$W/ds" "$W/sq"
-sync
-
-read -r add_s add_kb < <(measure "$BIN/QLAddPro" /data="$W/ds" /user=BENCH /type=MEMO /app=WORD \
-  /log="$W/add.log" "$W/in/*.dat")
-[ "$(wc -l <"$W/add.log")" = "$N" ] || { echo "QLAddPro added $(wc -l <"$W/add.log") files" >&2; exit 1; }
-sync
-
-mkdir -p "$W/copies"
-read -r cp_s cp_kb < <(measure cp -r "$W/in/." "$W/copies/")
-sync
-# The rows QLAddPro writes: the profile (record, DocNumber as row id, the
-# compound key, the file name) and its activity record.
-sql="BEGIN;
+add_dataset "$W/ds"
+# Both sides start from the same empty dataset; the copies of the last run go.
+prepare='rm -rf "$W/copies" "$W/add.log"; mkdir "$W/copies"; fresh_copy "$W/ds" "$W/run"'
+cat >"$W/by-hand.sh" <<EOF
+cp -r "$W/in/." "$W/copies/" &&
+sqlite3 "$W/run/dataset.db" "BEGIN;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $N)
 INSERT INTO profiles (id, rec, k2, kf) SELECT i, randomblob(573), 0, printf('%08d.001', i) FROM n;
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $N)
 INSERT INTO activity (rec, k1) SELECT randomblob(80), randomblob(8) FROM n;
 COMMIT;"
-read -r sq_s sq_kb < <(measure sqlite3 "$W/sq/dataset.db" "$sql")
-[ "$(sqlite3 "$W/sq/dataset.db" 'SELECT count(*) FROM profiles')" = "$N" ] ||
-  { echo "sqlite3 inserted the wrong number of rows" >&2; exit 1; }
+EOF
+profiles="SELECT count(*) FROM profiles"
+pair_bench "QLAddPro $N files of $SIZE bytes / cp + sqlite3 insert" "$PAIRS" "$prepare" \
+  '[ "$(wc -l <"$W/add.log")" = '"$N"' ] && [ "$(sql "$W/run/dataset.db" "$profiles")" = '"$N"' ]' \
+  '[ "$(ls "$W/copies" | wc -l)" = '"$N"' ] && [ "$(sql "$W/run/dataset.db" "$profiles")" = '"$N"' ]' \
+  -- "$BIN/QLAddPro" "/data=$W/run" /user=BENCH /type=MEMO /app=WORD "/log=$W/add.log" "$W/in/*.dat" \
+  -- bash "$W/by-hand.sh"
+rm -rf "$W/in" "$W/copies" "$W/run"
 
-# Memory at 1 000, 10 000 and MEMN files of 1 KB.
-rm -rf "$W/in" "$W/copies" "$W/ds" "$W/sq"
+# Peak memory at 1 000, 10 000 and MEMN files of 1 KB (each run checked: every
+# file added).
 peak() {
-  rm -rf "$W/m" "$W/mds"
+  rm -rf "$W/m" "$W/run"
   make_files "$W/m" "$1" 1024
-  make_dataset "$W/mds"
-  measure "$BIN/QLAddPro" /data="$W/mds" /user=BENCH /type=MEMO /app=WORD "$W/m/*.dat"
+  add_dataset "$W/run"
+  /usr/bin/time -f '%M' -o "$W/kb" "$BIN/QLAddPro" "/data=$W/run" /user=BENCH /type=MEMO /app=WORD \
+    "$W/m/*.dat" </dev/null >/dev/null 2>&1 || { echo "QLAddPro failed over $1 files" >&2; exit 1; }
+  [ "$(sql "$W/run/dataset.db" "$profiles")" = "$1" ] || { echo "QLAddPro missed files of $1" >&2; exit 1; }
+  kb=$(tail -n 1 "$W/kb")
+  rm -rf "$W/m" "$W/run"
 }
-read -r small_s small_kb < <(peak 1000)
-read -r mid_s mid_kb < <(peak 10000)
-read -r big_s big_kb < <(peak "$MEMN")
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-base=$(awk -v a="$cp_s" -v b="$sq_s" 'BEGIN { printf "%.2f", a + b }')
-echo "files:                          $N of $SIZE bytes"
-echo "QLAddPro:                       ${add_s} s, peak ${add_kb} KB"
-echo "cp of the files:                ${cp_s} s"
-echo "sqlite3 insert of the rows:     ${sq_s} s"
-echo "baseline cp + sqlite3:          ${base} s"
-echo "ratio QLAddPro/baseline:        $(ratio "$add_s" "$base")"
-echo "QLAddPro over 1000 files:       ${small_s} s, peak ${small_kb} KB"
-echo "QLAddPro over 10000 files:      ${mid_s} s, peak ${mid_kb} KB"
-echo "QLAddPro over $MEMN files:     ${big_s} s, peak ${big_kb} KB"
-echo "peak ratio $MEMN/1000:         $(ratio "$big_kb" "$small_kb")"
-echo "peak ratio $MEMN/10000:        $(ratio "$big_kb" "$mid_kb")"
+peak 1000; kb_small=$kb
+peak 10000; kb_mid=$kb
+peak "$MEMN"; kb_big=$kb
+flat() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+PAIR_LINES+=("peak memory of QLAddPro (1 KB files): $kb_small KB at 1000 files, $kb_mid KB at 10000, $kb_big KB at $MEMN; $MEMN/1000 $(flat "$kb_big" "$kb_small")x, $MEMN/10000 $(flat "$kb_big" "$kb_mid")x")
+pair_summary
