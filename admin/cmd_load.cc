@@ -10,22 +10,6 @@
 #include "admin/load_input.h"
 #include "admin/table_codec.h"
 
-namespace {
-
-// Reads every row into the table, inside the open batch. 0, or 200 with *error.
-int LoadRows(const AdminContext& ctx, TableCodec& codec, LoadFileReader& reader,
-             const LoadInput& input, long* stored, std::string* error) {
-  if (codec.BeginLoad(ctx, reader.Layout(), input, error) != 0) return 200;
-  LoadRow row;
-  int rc;
-  while ((rc = reader.Next(&row, error)) == 1)
-    if (codec.LoadOne(ctx, &row, stored, error) != 0) return 200;
-  if (rc != 0) return 200;
-  return codec.EndLoad(ctx, stored, error);
-}
-
-}  // namespace
-
 int CmdLoad(const AdminArgs& args) {
   if (args.words.size() != 3) {
     std::fprintf(stderr, "usage: QLAdmin load DIR TABLE FILE\n");

@@ -77,3 +77,14 @@ int ReadLoadFile(std::istream& in, const TableCodec& codec, std::vector<LoadRow>
   while ((rc = reader.Next(&row, error)) == 1) rows->push_back(std::move(row));
   return rc;
 }
+
+int LoadRows(const AdminContext& ctx, TableCodec& codec, LoadFileReader& reader,
+             const LoadInput& input, long* stored, std::string* error) {
+  if (codec.BeginLoad(ctx, reader.Layout(), input, error) != 0) return 200;
+  LoadRow row;
+  int rc;
+  while ((rc = reader.Next(&row, error)) == 1)
+    if (codec.LoadOne(ctx, &row, stored, error) != 0) return 200;
+  if (rc != 0) return 200;
+  return codec.EndLoad(ctx, stored, error);
+}

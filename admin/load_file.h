@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "admin/csv.h"
+#include "admin/load_input.h"
 #include "admin/table_codec.h"
 
 class LoadFileReader {
@@ -29,3 +30,9 @@ class LoadFileReader {
   LoadLayout layout_;
   size_t known_ = 0;  // columns of the codec, load-only ones included
 };
+
+// Loads every row `reader` gives (its header read) into the table, inside
+// the load's open batch: BeginLoad, LoadOne for each row, EndLoad. 0, or 200
+// with *error (the batch is then the caller's to roll back).
+int LoadRows(const AdminContext& ctx, TableCodec& codec, LoadFileReader& reader,
+             const LoadInput& input, long* stored, std::string* error);

@@ -118,25 +118,33 @@ int LoadInput::Open(const std::string& name, std::string* error) {
 void LoadInput::ScanColumn(size_t column,
                            const std::function<bool(int, std::string_view)>& visit) const {
   if (fd_ < 0) return;
+  // The rules of CsvReader (admin/csv.cc), for the rows it accepts: a row
+  // ends at a LF or CRLF outside quotes; inside quotes a doubled quote is a
+  // quote, and a CRLF is one LF when the file's first row ended with CRLF;
+  // an empty line (one empty field) is no row.
   std::vector<char> buf(kBlock);
   off_t at = start_;
-  bool header = true;   // the first row is the header
+  bool header = true;  // the first row is the header
   int line = 1, rowLine = 1;
-  size_t field = 0;
-  bool quoted = false, quoteSeen = false, fieldStart = true, rowChars = false;
+  size_t field = 0, firstLength = 0;  // fields ended in the row; what field 0 holds
+  bool quoted = false, quoteSeen = false, fieldStart = true, pendingCR = false;
+  bool rowEndSeen = false, crlfRows = false;
   std::string value;
+  auto add = [&](char c) {
+    if (field == 0) ++firstLength;
+    if (field == column) value += c;
+  };
   auto endRow = [&]() {
     bool go = true;
-    if (rowChars && !header) {
-      if (field == column && !value.empty() && value.back() == '\r') value.pop_back();
+    if (header) {
+      header = false;
+    } else if (field > 0 || firstLength > 0) {
       go = visit(rowLine, field >= column ? std::string_view(value) : std::string_view());
     }
-    if (rowChars) header = false;
-    field = 0;
+    field = firstLength = 0;
     value.clear();
     quoted = quoteSeen = false;
     fieldStart = true;
-    rowChars = false;
     rowLine = line;
     return go;
   };
@@ -146,10 +154,19 @@ void LoadInput::ScanColumn(size_t column,
     at += n;
     for (ssize_t i = 0; i < n; ++i) {
       char c = buf[static_cast<size_t>(i)];
+      if (pendingCR) {  // a CR: dropped before a LF that ends a row (or, inside quotes, a CRLF row file's LF)
+        pendingCR = false;
+        if (c != '\n') {
+          add('\r');
+          if (!quoted) fieldStart = false;
+        } else if (!quoted && !rowEndSeen) {
+          crlfRows = true;
+        }
+      }
       if (quoteSeen) {  // a quote inside quotes: doubled, or the closing one
         quoteSeen = false;
         if (c == '"') {
-          if (field == column) value += '"';
+          add('"');
           continue;
         }
         quoted = false;
@@ -157,18 +174,26 @@ void LoadInput::ScanColumn(size_t column,
       if (quoted) {
         if (c == '"') {
           quoteSeen = true;
-        } else {
-          if (c == '\n') ++line;
-          if (field == column) value += c;
+          continue;
         }
+        if (c == '\r' && crlfRows) {
+          pendingCR = true;
+          continue;
+        }
+        if (c == '\n') ++line;
+        add(c);
+        continue;
+      }
+      if (c == '\r') {
+        pendingCR = true;
         continue;
       }
       if (c == '\n') {
         ++line;
+        rowEndSeen = true;
         if (!endRow()) return;
         continue;
       }
-      if (c != '\r') rowChars = true;
       if (c == ',') {
         ++field;
         fieldStart = true;
@@ -180,8 +205,9 @@ void LoadInput::ScanColumn(size_t column,
         continue;
       }
       fieldStart = false;
-      if (field == column) value += c;
+      add(c);
     }
   }
-  endRow();
+  if (pendingCR) add('\r');
+  if (header || field > 0 || firstLength > 0 || quoted) endRow();
 }

@@ -118,6 +118,27 @@ void LogChg(int n, int length, ProfileRecord* old, ProfileRecord* changed, void*
              static_cast<long>(ProfileDocNumber(*changed)), FieldName(n), was, now);
 }
 
+void LogChanges(ProfileRecord* old, ProfileRecord* changed) {
+  // /debug traces every field, as the whole table is walked.
+  if (g_program.debug) {
+    ForEachField(NotForChange, old, changed, LogChg);
+    return;
+  }
+  // Only the fields of the change table can differ, and Location and File,
+  // which UpdPro rebuilds; they are logged in field-table order.
+  const ChgRun& run = g_chgRun;
+  bool mayDiffer[kFieldCount] = {};
+  for (int i = 0; i < run.table.count; ++i) {
+    int n = run.table.entry[i].field;
+    if (n >= 0 && n < kFieldCount) mayDiffer[n] = true;
+  }
+  for (int n = 0; n < kFieldCount; ++n) {
+    const FieldDescriptor& f = FieldTable[n];
+    bool path = f.place == lp::kLocation.offset || f.place == lp::kFile.offset;
+    if ((mayDiffer[n] || path) && !(f.exclusion & NotForChange)) LogChg(n, f.length, old, changed, nullptr);
+  }
+}
+
 int ChangeDocument(ProfileRecord* profile, void*) {
   ChgRun& run = g_chgRun;
   DocNumber doc = ProfileDocNumber(*profile);
@@ -151,7 +172,7 @@ int ChangeDocument(ProfileRecord* profile, void*) {
                       *profile);
           PrintMsg("\n\n");
         }
-        ForEachField(NotForChange, &asRead, profile, LogChg);
+        LogChanges(&asRead, profile);
       }
     } else {
       outcome = Outcome::kFailed;

@@ -31,6 +31,11 @@ bool ApplyChange(const ChangeEntry& entry, int kind, ProfileRecord* profile);
 // applied.
 bool ChgStrFld(char* field, const char* from, const char* to, int length, bool matchAll);
 
+// The success-log lines of one changed profile: LogChg for every field that
+// can differ between `old` and `changed` (the fields of the change table,
+// Location and File), in field-table order; with /debug for every field.
+void LogChanges(ProfileRecord* old, ProfileRecord* changed);
+
 // FieldRoutine: when field n differs between `old` and `changed`, writes
 // "Doc: %ld Field: %s  Changed from: %s to %s" to the success log.
 void LogChg(int n, int length, ProfileRecord* old, ProfileRecord* changed, void* context);

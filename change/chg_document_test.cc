@@ -6,6 +6,9 @@
 #include <string>
 
 #include "lib/profile/profile.h"
+#include "lib/program/program.h"
+#include "lib/testing/scratch.h"
+#include "lib/testing/streams.h"
 
 namespace {
 
@@ -108,6 +111,37 @@ TEST(ChgStrFld, ResultCutToLengthMinusOne) {
   char field[8] = "abc";
   EXPECT_TRUE(ChgStrFld(field, "b", "0123456789", sizeof field, false));
   EXPECT_STREQ(field, "a012345");
+}
+
+// The lean success log (the change table's fields, Location and File)
+// writes the very lines the walk over every field writes, in its order.
+TEST(LogChanges, TheLinesOfTheWholeFieldTable) {
+  qltest::ScratchDir dir;
+  qltest::CapturedStream lean(dir / "lean"), whole(dir / "whole");
+  g_chgRun.table.count = 0;
+  g_chgRun.table.entry[g_chgRun.table.count++] = Entry(FN_NAME, "*", "New name");
+  g_chgRun.table.entry[g_chgRun.table.count++] = Entry(FN_TYPE, "MEMO", "LETTER");
+  g_chgRun.table.entry[g_chgRun.table.count++] = Entry(FN_NAME, "New", "Newer");
+  ProfileRecord old = Profile("MEMO", "Old name", 0);
+  SetProfileDocNumber(old, 1234);
+  layout::PutText(old.bytes, lp::kLocation, "/data/MEMO/1/");
+  layout::PutText(old.bytes, lp::kFile, "00001234.001");
+  ProfileRecord changed = old;
+  layout::PutText(changed.bytes, lp::kType, "LETTER");
+  layout::PutText(changed.bytes, lp::kName, "Newer name");
+  layout::PutText(changed.bytes, lp::kLocation, "/data/LETTER/1/");  // as UpdPro rebuilt it
+  Stream* saved = g_program.success;
+  g_program.success = lean;
+  LogChanges(&old, &changed);
+  g_program.success = whole;
+  ForEachField(NotForChange, &old, &changed, LogChg);
+  g_program.success = saved;
+  g_chgRun.table.count = 0;
+  EXPECT_EQ(lean.Text(), whole.Text());
+  EXPECT_EQ(lean.Text(),
+            "Doc: 1234 Field: type  Changed from: MEMO to LETTER\n"
+            "Doc: 1234 Field: name  Changed from: Old name to Newer name\n"
+            "Doc: 1234 Field: Location  Changed from: /data/MEMO/1/ to /data/LETTER/1/\n");
 }
 
 }  // namespace

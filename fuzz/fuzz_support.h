@@ -21,10 +21,15 @@ inline void Check(bool ok, const char* target, const char* what, const std::stri
   }
 }
 
-// A fresh directory /tmp/ql-fuzz-NAME-XXXXXX, removed when the target ends.
+// A fresh directory ql-fuzz-NAME-XXXXXX, removed when the target ends. It
+// lives in /dev/shm (memory) where there is one: targets that write a file
+// per input would otherwise wait on the disk, since ext4 flushes a file
+// that is rewritten from empty when it is closed.
 inline std::string ScratchDir(const char* name) {
   static std::string dir;
-  std::string tmpl = std::string("/tmp/ql-fuzz-") + name + "-XXXXXX";
+  std::error_code ec;
+  std::string base = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+  std::string tmpl = base + "/ql-fuzz-" + name + "-XXXXXX";
   dir = mkdtemp(tmpl.data());
   std::atexit([] { std::filesystem::remove_all(dir); });
   return dir;

@@ -61,7 +61,7 @@ bool ReadDocument(DocNumber number, ProfileRecord* profile) {
 
 }  // namespace
 
-int DelDoc(DocNumber number, Stream* err, uint64_t fingerprint, DocNumber copy) {
+int DelDoc(DocNumber number, Stream* err, uint64_t fingerprint) {
   ProfileRecord profile;
   if (!ReadDocument(number, &profile)) {
     LogMsg(err, "Unable to find document %lu.", Num(number));
@@ -71,9 +71,8 @@ int DelDoc(DocNumber number, Stream* err, uint64_t fingerprint, DocNumber copy) 
     char comment[kMoveCommentSize];
     if (GetProfileComment(number, 0, comment, sizeof comment, err) != kDone) return kFailed;
     if (DocumentFingerprint(profile, comment) != fingerprint) {
-      LogMsg(err, "Document %lu changed in the source while it was moved; it stays there.  "
-                  "Its copy is document %lu.",
-             Num(number), Num(copy));
+      LogMsg(err, "Document %lu changed in the source while it was moved; it stays there.",
+             Num(number));
       return kFailed;
     }
     // The reads above moved nothing of table 0: the cursor is still on the
@@ -163,7 +162,7 @@ void FlushSourceDeletes(bool force, int how) {
         // stands, or waits in the group the engine commits last.
         continue;
       }
-      if (open && DelDoc(p.source, err, p.fingerprint, p.copy) == kDone) {
+      if (open && DelDoc(p.source, err, p.fingerprint) == kDone) {
         p.deleted = true;
         LogMoved(p);
       } else {

@@ -14,10 +14,11 @@
 // it is queued for indexing and Internal (UpdIndex mode 0), then EngDelete.
 // With a fingerprint (not 0) the document must still be the one that was
 // copied: a changed one is not deleted ("Document %lu changed in the source
-// while it was moved; it stays there.  Its copy is document %lu."). Messages
-// go to err when given: "Unable to find document %lu.", "Error while trying
-// to delete document %lu." and the engine error. 0 or 200.
-int DelDoc(DocNumber number, Stream* err, uint64_t fingerprint = 0, DocNumber copy = 0);
+// while it was moved; it stays there."; the caller takes the copy out of
+// the destination again). Messages go to err when given: "Unable to find
+// document %lu.", "Error while trying to delete document %lu." and the
+// engine error. 0 or 200.
+int DelDoc(DocNumber number, Stream* err, uint64_t fingerprint = 0);
 
 // Queues the source deletion of a document whose copy is in the
 // destination; the queue is carried out when it is full or old enough.

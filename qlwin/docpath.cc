@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "qlwin/docpath_compiled.h"
 #include "qlwin/layout/profile.h"
 #include "qlwin/qlwin.h"
 #include "qlwin/engine.h"
@@ -25,18 +26,29 @@ std::string DocPathRuleSetting(PathRuleKind kind) {
   return v;
 }
 
-DocPathValues DocPathValuesOf(const void* p) {
+DocPathValues DocPathValuesOf(const void* p) { return DocPathValuesOf(p, kAllPathFields); }
+
+DocPathValues DocPathValuesOf(const void* p, uint32_t fields) {
   namespace pr = layout::profile;
   DocPathValues v;
   v.docnum = layout::GetU32(p, pr::kDocNumber);
   v.version = layout::GetU16(p, pr::kVersionNumber);
-  v.type = TextOf(p, pr::kType);
-  v.application = TextOf(p, pr::kApplication);
-  v.author = TextOf(p, pr::kAuthor);
-  v.creator = TextOf(p, pr::kCreator);
-  v.environment = TextOf(p, pr::kEnvironment);
-  for (int n = 1; n <= pr::kCustomCount; ++n) v.custom[n - 1] = TextOf(p, pr::Custom(n));
+  if (fields & PathFieldBit(PathRule::Field::Type)) v.type = TextOf(p, pr::kType);
+  if (fields & PathFieldBit(PathRule::Field::Application)) v.application = TextOf(p, pr::kApplication);
+  if (fields & PathFieldBit(PathRule::Field::Author)) v.author = TextOf(p, pr::kAuthor);
+  if (fields & PathFieldBit(PathRule::Field::Creator)) v.creator = TextOf(p, pr::kCreator);
+  if (fields & PathFieldBit(PathRule::Field::Environment)) v.environment = TextOf(p, pr::kEnvironment);
+  for (int n = 1; n <= pr::kCustomCount; ++n)
+    if (fields & PathCustomBit(n)) v.custom[n - 1] = TextOf(p, pr::Custom(n));
   return v;
+}
+
+uint32_t PathRuleFields(const PathRule& rule) {
+  uint32_t fields = 0;
+  for (const PathRule::Piece& piece : rule.pieces)
+    fields |= piece.field == PathRule::Field::Custom ? PathCustomBit(piece.custom)
+                                                     : PathFieldBit(piece.field);
+  return fields;
 }
 
 namespace {
@@ -49,6 +61,8 @@ struct DocPathSetup {
   std::string root;         // StoreStorageRoot(), absolute, trailing '/' removed
   std::string rules_why;    // why a rule does not parse; empty when both do
   PathRule location, file;
+  uint32_t fields = 0;      // the profile fields they use (PathRuleFields)
+  CompiledDocPath compiled;  // root and rules as steps over the record
 };
 
 const DocPathSetup& Setup() {
@@ -77,6 +91,8 @@ const DocPathSetup& Setup() {
   else if (!ParsePathRule(DocPathRuleSetting(PathRuleKind::File), PathRuleKind::File, &s.file,
                           &why))
     s.rules_why = "file rule: " + why;
+  s.fields = PathRuleFields(s.location) | PathRuleFields(s.file);
+  s.compiled.Compile(s.root, s.location, s.file);
   s.generation = g;
   return s;
 }
@@ -91,14 +107,19 @@ int EngBuildDocPath(void* profile) {
   if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
   if (!profile) return StoreFail(kEngInvalidParam);
   const DocPathSetup& setup = Setup();
-  std::string location, file, why;
+  // Most profiles take the steps; one the rules refuse is built again with
+  // strings, which say why.
+  if (setup.rules_why.empty() && setup.compiled.Build(profile)) return 0;
+  thread_local std::string location, file;  // their room stays from call to call
+  std::string why;
   bool built;
   if (!setup.rules_why.empty()) {
     why = setup.rules_why;
     built = false;
   } else {
     built = BuildDocPathFromRules(setup.root, setup.location, setup.file,
-                                  DocPathValuesOf(profile), &location, &file, &why);
+                                  DocPathValuesOf(profile, setup.fields), &location,
+                                  &file, &why);
   }
   if (!built) {
     uint32_t doc = layout::GetU32(profile, layout::profile::kDocNumber);

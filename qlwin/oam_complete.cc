@@ -20,6 +20,7 @@
 #include "qlwin/layout/profile.h"
 #include "qlwin/qlwin.h"
 #include "qlwin/awaited_files.h"
+#include "qlwin/engine.h"
 #include "qlwin/oam_internal.h"
 #include "qlwin/storage_root.h"
 #include "qlwin/storage_session.h"
@@ -64,9 +65,10 @@ int SyncFile(const StorageRoot& root, const std::string& path) {
   return rc;
 }
 
-int IndexInOwnOperation(uint32_t doc) {
-  if (int rc = StoreWriteBegin()) return rc;
-  return StoreWriteEnd(TextIndexPut(doc));
+// profile: the document's profile as just read.
+int IndexInOwnOperation(uint32_t doc, const void* profile) {
+  if (int rc = StoreWriteBeginSingle()) return rc;  // one statement
+  return StoreWriteEnd(TextIndexPut(doc, profile));
 }
 
 }  // namespace
@@ -78,7 +80,7 @@ int OamComplete(int operation, uint32_t doc, int version) {
   if (int rc = OamOwnPlace(doc, version, &loc, &file, &profile)) return OamResult(rc);
   if (operation == kOamCompleteGiven) {
     if (!TextIndexHas(doc)) return 0;
-    return IndexInOwnOperation(doc);
+    return IndexInOwnOperation(doc, profile);
   }
   std::string path = JoinStoragePath(loc, file);
   int rc = 0;
@@ -100,5 +102,5 @@ int OamComplete(int operation, uint32_t doc, int version) {
   std::memcpy(changed, profile, pr::kSize);
   layout::PutU32(changed, pr::kIndexQueueDate, TodayPacked());
   if (int rc = QL_update(kTabProfile, profile, changed)) return rc;
-  return IndexInOwnOperation(doc);
+  return IndexInOwnOperation(doc, changed);
 }

@@ -167,7 +167,7 @@ int PgBackend::Commit() {
   if (PQtransactionStatus(conn_->raw()) != PQTRANS_INTRANS)
     return StoreFail(kEngOwnText, "The server undid the open write group after an error; its "
                                   "writes since the last commit are lost.");
-  std::string sql = "NOTIFY " + conn_->quoted_channel() + "; COMMIT";
+  std::string sql = conn_->TakeDeferred() + "NOTIFY " + conn_->quoted_channel() + "; COMMIT";
   PGresult* r = PQexec(conn_->raw(), sql.c_str());
   int rc = 0;
   if (PQresultStatus(r) != PGRES_COMMAND_OK)
@@ -199,6 +199,7 @@ int PgBackend::Commit() {
 }
 
 void PgBackend::Rollback() {
+  conn_->DropDeferred();
   in_txn_ = false;
   activity_locked_ = false;
   hint_doc_ = -1;
@@ -207,14 +208,29 @@ void PgBackend::Rollback() {
   if (PQtransactionStatus(conn_->raw()) != PQTRANS_IDLE) conn_->Exec("ROLLBACK", "rollback");
 }
 
-int PgBackend::Savepoint() { return conn_->Exec("SAVEPOINT op", "savepoint"); }
+// Savepoints go to the server with the next statement (PgConn::Defer): an
+// operation or unit costs no round trip of its own, and one in which no
+// statement ran costs nothing at all.
+int PgBackend::Savepoint(StoreSavepoint which) {
+  conn_->Defer(which == StoreSavepoint::kUnit ? "SAVEPOINT unit" : "SAVEPOINT op");
+  return 0;
+}
 
-int PgBackend::ReleaseSavepoint() { return conn_->Exec("RELEASE SAVEPOINT op", "release"); }
+int PgBackend::ReleaseSavepoint(StoreSavepoint which) {
+  bool unit = which == StoreSavepoint::kUnit;
+  if (!conn_->Undefer(unit ? "SAVEPOINT unit" : "SAVEPOINT op"))
+    conn_->Defer(unit ? "RELEASE SAVEPOINT unit" : "RELEASE SAVEPOINT op");
+  return 0;
+}
 
-void PgBackend::RollbackToSavepoint() {
+void PgBackend::RollbackToSavepoint(StoreSavepoint which) {
   DropWalks();
   hint_doc_ = -1;
-  conn_->Exec("ROLLBACK TO SAVEPOINT op; RELEASE SAVEPOINT op", "rollback");
+  bool unit = which == StoreSavepoint::kUnit;
+  if (conn_->Undefer(unit ? "SAVEPOINT unit" : "SAVEPOINT op")) return;  // nothing ran since
+  conn_->Exec(unit ? "ROLLBACK TO SAVEPOINT unit; RELEASE SAVEPOINT unit"
+                   : "ROLLBACK TO SAVEPOINT op; RELEASE SAVEPOINT op",
+              "rollback");
 }
 
 bool PgBackend::InTransaction() {

@@ -50,8 +50,22 @@ class PgConn {
   static int Open(const std::string& conninfo, const std::string& schema, bool listen,
                   std::unique_ptr<PgConn>* out);
   PGconn* raw() { return c_; }
-  // Runs SQL without parameters (one or more statements). 0 or -1 recorded.
+  // Runs SQL without parameters (one or more statements), after the
+  // commands deferred. 0 or -1 recorded.
   int Exec(const std::string& sql, const char* where);
+  // A command without parameters or result (a savepoint set or released)
+  // kept to go with the next statement, in the same round trip.
+  void Defer(std::string sql) { pending_.push_back(std::move(sql)); }
+  // Takes back the command deferred last when it is sql (nothing ran since).
+  bool Undefer(const std::string& sql);
+  void DropDeferred() { pending_.clear(); }
+  // The deferred commands as SQL to run first ("" when none); taken.
+  std::string TakeDeferred();
+  // A prepared statement, after the deferred commands in one pipeline.
+  // 0 with its result in *out (which the caller checks and clears), or -1
+  // recorded.
+  int ExecPrepared(const char* name, int n, const char* const* values, const int* lengths,
+                   const int* formats, const char* where, PGresult** out);
   // Records the failure of res (or of the connection when res is null).
   int Fail(const PGresult* res, const char* where);
   bool Broken() const { return PQstatus(c_) != CONNECTION_OK; }
@@ -70,6 +84,7 @@ class PgConn {
   std::string conninfo_, schema_, channel_;
   bool listen_ = false;
   uint64_t generation_ = 1;
+  std::vector<std::string> pending_;  // deferred commands, in order
 };
 
 // A statement of portable SQL on a connection (?N parameters become $N).
@@ -134,9 +149,9 @@ class PgBackend final : public StoreBackend {
   void EndRead() override {}
   int Commit() override;
   void Rollback() override;
-  int Savepoint() override;
-  int ReleaseSavepoint() override;
-  void RollbackToSavepoint() override;
+  int Savepoint(StoreSavepoint which) override;
+  int ReleaseSavepoint(StoreSavepoint which) override;
+  void RollbackToSavepoint(StoreSavepoint which) override;
   bool InTransaction() override;
   int Apply(const StoreSettings& settings) override;
   int SetNextCommitDurable(bool on) override;
@@ -202,6 +217,20 @@ class PgBackend final : public StoreBackend {
     int64_t read_at = 0;     // when (CoarseMs) the rows were read
     uint64_t epoch = 0;
   };
+  // What GetEqual found in a small table that programs look up over and
+  // over (users, screens, types...), kept like what a walk read ahead: until
+  // this process writes the table, another one commits, or group_ms pass.
+  struct Found {
+    bool found = false;
+    int64_t id = 0;
+    std::string rec;
+  };
+  struct LookUps {
+    uint64_t epoch = 0;
+    int64_t read_at = 0;
+    std::map<std::pair<int, std::string>, Found> rows;  // by key number and key bytes
+  };
+  static bool LooksUp(const TableDef& t);
   void ConnectionRenewed();
   void DropWalks();
   void Forget(Walk& w) { w = Walk(); }
@@ -220,6 +249,7 @@ class PgBackend final : public StoreBackend {
   int lock_space_;
   std::map<std::string, std::unique_ptr<PgStatement>, std::less<>> cache_;
   Walk walks_[22];
+  LookUps lookups_[22];
   bool in_txn_ = false;          // our write transaction is open
   bool activity_locked_ = false; // this transaction holds the activity lock
   bool durable_next_ = false;

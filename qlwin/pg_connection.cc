@@ -142,7 +142,9 @@ int PgConn::Setup() {
 }
 
 int PgConn::Exec(const std::string& sql, const char* where) {
-  PGresult* r = PQexec(c_, sql.c_str());
+  std::string all = TakeDeferred() + sql;
+  if (all.empty()) return 0;
+  PGresult* r = PQexec(c_, all.c_str());
   ExecStatusType st = PQresultStatus(r);
   int rc = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK ? 0 : Fail(r, where);
   PQclear(r);
@@ -151,9 +153,85 @@ int PgConn::Exec(const std::string& sql, const char* where) {
 
 int PgConn::Fail(const PGresult* res, const char* where) { return PgFailure(c_, res, where); }
 
+bool PgConn::Undefer(const std::string& sql) {
+  if (pending_.empty() || pending_.back() != sql) return false;
+  pending_.pop_back();
+  return true;
+}
+
+std::string PgConn::TakeDeferred() {
+  std::string sql;
+  for (const std::string& p : pending_) sql += p + "; ";
+  pending_.clear();
+  return sql;
+}
+
+// The deferred commands and the statement go out together and their
+// results come back together (libpq's pipeline mode): one round trip to
+// the server where there would be one per command. The first failure is
+// the statement's.
+int PgConn::ExecPrepared(const char* name, int n, const char* const* values, const int* lengths,
+                         const int* formats, const char* where, PGresult** out) {
+  *out = nullptr;
+  if (pending_.empty() || PQenterPipelineMode(c_) != 1) {
+    if (!pending_.empty() && Exec("", where) != 0) return -1;
+    *out = PQexecPrepared(c_, name, n, values, lengths, formats, 1);
+    return 0;
+  }
+  std::vector<std::string> cmds = std::move(pending_);
+  pending_.clear();
+  bool sent = true;
+  for (const std::string& cmd : cmds)
+    sent = sent && PQsendQueryParams(c_, cmd.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  sent = sent && PQsendQueryPrepared(c_, name, n, values, lengths, formats, 1) == 1;
+  sent = sent && PQpipelineSync(c_) == 1;
+  int rc = 0;
+  PGresult* main = nullptr;
+  if (!sent) {
+    rc = Fail(nullptr, where);
+  } else {
+    // Each query's results end with a null; the sync's result ends it all.
+    for (size_t i = 0; i <= cmds.size(); ++i) {
+      bool any = false;
+      while (PGresult* r = PQgetResult(c_)) {
+        any = true;
+        ExecStatusType st = PQresultStatus(r);
+        if (i < cmds.size()) {
+          if (st != PGRES_COMMAND_OK && rc == 0) rc = Fail(r, where);
+          PQclear(r);
+        } else if (main == nullptr) {
+          main = r;
+        } else {
+          PQclear(r);
+        }
+      }
+      if (!any && Broken()) break;
+    }
+    for (;;) {
+      PGresult* r = PQgetResult(c_);
+      if (r == nullptr) {
+        if (Broken()) break;
+        continue;
+      }
+      bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+      PQclear(r);
+      if (sync) break;
+    }
+  }
+  PQexitPipelineMode(c_);
+  if (rc == 0 && main == nullptr) rc = Fail(nullptr, where);
+  if (rc != 0) {
+    if (main != nullptr) PQclear(main);
+    return rc;
+  }
+  *out = main;
+  return 0;
+}
+
 std::string PgConn::quoted_channel() const { return Quoted(c_, channel_); }
 
 int PgConn::Reconnect() {
+  pending_.clear();  // they belonged to the transaction the connection took along
   PQreset(c_);
   if (PQstatus(c_) != CONNECTION_OK)
     return StoreFail(kEngOwnText,
@@ -203,6 +281,7 @@ void PgStatement::BindNull(int index) { At(index).kind = Kind::kNull; }
 // that each value goes in the form its type takes (bytes as binary).
 int PgStatement::Prepare(const char* where) {
   PGconn* c = conn_->raw();
+  if (conn_->Exec("", where) != 0) return -1;  // the deferred commands first
   PGresult* r = PQprepare(c, name_.c_str(), sql_.c_str(), 0, nullptr);
   if (PQresultStatus(r) != PGRES_COMMAND_OK) {
     int rc = conn_->Fail(r, where);
@@ -254,8 +333,9 @@ int PgStatement::Execute(const char* where) {
       lengths[i] = static_cast<int>(p.bytes.size());
       formats[i] = types_[i] == kBytea || types_[i] == kByteaArray ? 1 : 0;
     }
-    res_ = PQexecPrepared(conn_->raw(), name_.c_str(), static_cast<int>(n), values.data(),
-                          lengths.data(), formats.data(), 1);
+    if (conn_->ExecPrepared(name_.c_str(), static_cast<int>(n), values.data(), lengths.data(),
+                            formats.data(), where, &res_) != 0)
+      return -1;
     ExecStatusType st = PQresultStatus(res_);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
       int rc = conn_->Fail(res_, where);

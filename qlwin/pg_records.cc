@@ -83,6 +83,22 @@ std::string ByteaArray(const unsigned char* items, size_t count, size_t item_siz
 
 void PgBackend::DropWalks() {
   for (Walk& w : walks_) Forget(w);
+  for (LookUps& l : lookups_) l.rows.clear();
+}
+
+bool PgBackend::LooksUp(const TableDef& t) {
+  switch (t.number) {
+    case kTabUser:
+    case kTabApplication:
+    case kTabDocType:
+    case kTabCustomLookup:
+    case kTabScreenAccess:
+    case kTabSecurity:
+    case kTabWorkstation:
+    case kTabDataset:
+    case kTabScreen: return true;
+    default: return false;
+  }
 }
 
 void PgBackend::EndWalks(bool forget) {
@@ -93,11 +109,15 @@ void PgBackend::TableWritten(const std::string& name) {
   if (name == "doc_text") hint_doc_ = -1;
   int count;
   const TableDef* tables = AllTables(&count);
-  for (int i = 0; i < count; ++i)
-    if (name == tables[i].name) Forget(walks_[tables[i].number]);
+  for (int i = 0; i < count; ++i) {
+    if (name != tables[i].name) continue;
+    Forget(walks_[tables[i].number]);
+    lookups_[tables[i].number].rows.clear();
+  }
 }
 
 void PgBackend::Written(const TableDef& t, int64_t id, const void* before, const void* after) {
+  lookups_[t.number].rows.clear();
   Walk& w = walks_[t.number];
   if (!w.valid) return;
   for (const auto& row : w.rows)
@@ -172,6 +192,22 @@ int PgBackend::ReadRecord(const TableDef& t, const KeyDef& k, StoreSeek op,
                           std::string* rec) {
   Notifications();
   if (op == StoreSeek::kEqual) {
+    LookUps* l = LooksUp(t) ? &lookups_[t.number] : nullptr;
+    if (l != nullptr) {
+      int64_t now = CoarseMs();
+      if (l->epoch != epoch_ || now - l->read_at >= group_ms_ || l->rows.size() >= 512) {
+        l->rows.clear();
+        l->epoch = epoch_;
+        l->read_at = now;
+      }
+      auto it = l->rows.find({k.number, keyval});
+      if (it != l->rows.end()) {
+        if (!it->second.found) return 0;
+        *out_id = it->second.id;
+        *rec = it->second.rec;
+        return 1;
+      }
+    }
     std::string sql = std::string("SELECT id, rec FROM ") + t.name + " WHERE " + k.column +
                       " = ?1 ORDER BY " + (k.unique ? std::string("id") : std::string(k.column) + ", id") +
                       " LIMIT 1";
@@ -183,6 +219,9 @@ int PgBackend::ReadRecord(const TableDef& t, const KeyDef& k, StoreSeek op,
       rec->assign(s->Bytes(1));
     }
     s->Reset();
+    if (r >= 0 && l != nullptr && l->epoch == epoch_)
+      l->rows[{k.number, keyval}] = Found{r == kStoreRow, r == kStoreRow ? *out_id : 0,
+                                          r == kStoreRow ? *rec : std::string()};
     return r < 0 ? -1 : r == kStoreRow ? 1 : 0;
   }
   Walk& w = walks_[t.number];
@@ -225,13 +264,17 @@ int PgBackend::LockActivity() {
 int PgBackend::SavepointRun(const std::function<int()>& body, bool* clashed) {
   *clashed = false;
   if (!in_txn_) return body();
-  if (conn_->Exec("SAVEPOINT qlkey", "savepoint") != 0) return -1;
+  conn_->Defer("SAVEPOINT qlkey");
   int r = body();
-  if (r >= 0) return conn_->Exec("RELEASE SAVEPOINT qlkey", "release") == 0 ? r : -1;
+  if (r >= 0) {
+    if (!conn_->Undefer("SAVEPOINT qlkey")) conn_->Defer("RELEASE SAVEPOINT qlkey");
+    return r;
+  }
   int saved = EngGetLastError();
   char text[200];
   EngGetErrorText(text, sizeof text);
-  conn_->Exec("ROLLBACK TO SAVEPOINT qlkey; RELEASE SAVEPOINT qlkey", "rollback");
+  if (!conn_->Undefer("SAVEPOINT qlkey"))
+    conn_->Exec("ROLLBACK TO SAVEPOINT qlkey; RELEASE SAVEPOINT qlkey", "rollback");
   *clashed = saved == kEngDuplicateKey;
   StoreFail(saved, saved == kEngOwnText ? std::string(text) : std::string());
   return -1;

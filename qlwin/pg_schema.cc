@@ -140,9 +140,9 @@ int CheckConnectionString(const std::string& conninfo) {
   if (password)
     return StoreFail(kEngInvalidParam,
                      "The connection string holds a password, which would be stored in the "
-                     "clear; give it in the password file (PGPASSFILE or ~/.pgpass) instead.");
+                     "clear; give it in the password file (PGPASSFILE or ~/.pgpass) instead");
   if (conninfo.find('\n') != std::string::npos || conninfo.find('\r') != std::string::npos)
-    return StoreFail(kEngInvalidParam, "The connection string must be one line.");
+    return StoreFail(kEngInvalidParam, "The connection string must be one line");
   return 0;
 }
 

@@ -71,9 +71,9 @@ class SqliteBackend final : public StoreBackend {
   void EndRead() override;
   int Commit() override;
   void Rollback() override;
-  int Savepoint() override;
-  int ReleaseSavepoint() override;
-  void RollbackToSavepoint() override;
+  int Savepoint(StoreSavepoint which) override;
+  int ReleaseSavepoint(StoreSavepoint which) override;
+  void RollbackToSavepoint(StoreSavepoint which) override;
   bool InTransaction() override { return !sqlite3_get_autocommit(db_); }
   int Apply(const StoreSettings& settings) override;
   int SetNextCommitDurable(bool on) override;
@@ -148,4 +148,6 @@ class SqliteBackend final : public StoreBackend {
   uint64_t txn_ = 0;            // transactions begun (read or write)
   uint64_t version_txn_ = ~0ull;  // the one whose data_version was read last
   int64_t version_ = -1;
+  uint64_t empty_txn_ = ~0ull;  // the one in which the text index was last seen empty or not
+  bool index_empty_ = false;
 };

@@ -201,11 +201,36 @@ int SqliteBackend::InsertRecord(const TableDef& t, const void* rec, int64_t* id)
   return 0;
 }
 
+// Activity records go in 50 to a statement (a group of a thousand changes
+// holds a thousand): one VALUES row each, in the order given, so that their
+// row ids keep the order in which they were written.
 int SqliteBackend::InsertActivity(const unsigned char* recs, size_t count) {
+  namespace a = layout::activity;
+  constexpr size_t kRows = 50;
   const TableDef& t = *FindTable(kTabActivity);
+  const KeyDef& k = t.keys[0];
+  static const std::string sql = [&t, &k] {
+    std::string q = std::string("INSERT INTO ") + t.name + "(rec, " + k.column + ") VALUES (?, ?)";
+    for (size_t i = 1; i < kRows; ++i) q += ", (?, ?)";
+    return q;
+  }();
+  size_t done = 0;
+  for (; !k.integer && done + kRows <= count; done += kRows) {
+    StoreStatement* st = Statement(sql);
+    if (st == nullptr) return -1;
+    for (size_t i = 0; i < kRows; ++i) {
+      const unsigned char* rec = recs + (done + i) * a::kSize;
+      st->BindBlob(static_cast<int>(2 * i + 1), rec, a::kSize);
+      std::string key = EncodeKey(k, rec);
+      st->BindBlob(static_cast<int>(2 * i + 2), key.data(), key.size());
+    }
+    int r = st->Step("insert");
+    st->Reset();
+    if (r < 0) return -1;
+  }
   int64_t id;
-  for (size_t i = 0; i < count; ++i)
-    if (InsertRecord(t, recs + i * layout::activity::kSize, &id) != 0) return -1;
+  for (; done < count; ++done)
+    if (InsertRecord(t, recs + done * a::kSize, &id) != 0) return -1;
   return 0;
 }
 

@@ -12,8 +12,11 @@
 
 namespace {
 
+// One statement, which replaces the entry a document may have: a delete
+// and an insert would need a savepoint around them, and a savepoint makes
+// FTS5 write out what it holds for the transaction at every document.
 std::string InsertSql() {
-  std::string s = "INSERT INTO doc_text(rowid";
+  std::string s = "INSERT OR REPLACE INTO doc_text(rowid";
   for (const TextColumn& c : kTextColumns) s += std::string(", ") + std::string(c.column);
   s += ") VALUES(?1";
   for (int i = 0; i < kTextColumnCount; ++i) s += ", ?" + std::to_string(i + 2);
@@ -56,6 +59,21 @@ bool SqliteBackend::HasDocsizeTable() {
 }
 
 bool SqliteBackend::TextIndexHas(uint32_t doc) {
+  // Whether the index holds any entry is asked once per transaction (nobody
+  // else writes while it lasts; an entry written in it counts at once), so
+  // that rewriting the profiles of a dataset that indexes nothing costs no
+  // look-up per profile.
+  if (!sqlite3_get_autocommit(db_)) {
+    if (empty_txn_ != txn_) {
+      StoreStatement* any = Statement(HasDocsizeTable() ? "SELECT 1 FROM doc_text_docsize LIMIT 1"
+                                                        : "SELECT 1 FROM doc_text LIMIT 1");
+      if (any == nullptr) return false;
+      index_empty_ = any->Step("text index") == kStoreDone;
+      any->Reset();
+      empty_txn_ = txn_;
+    }
+    if (index_empty_) return false;
+  }
   // Runs for every profile rewrite: a plain rowid look-up in the docsize
   // table costs a fraction of a query through the FTS5 virtual table.
   StoreStatement* st = Statement(HasDocsizeTable() ? "SELECT 1 FROM doc_text_docsize WHERE id = ?1"
@@ -77,7 +95,6 @@ int SqliteBackend::TextIndexRemove(uint32_t doc) {
 }
 
 int SqliteBackend::TextIndexPut(uint32_t doc, const TextColumns& cols) {
-  if (TextIndexRemove(doc) != 0) return -1;
   static const std::string sql = InsertSql();
   StoreStatement* st = Statement(sql);
   if (st == nullptr) return -1;
@@ -86,6 +103,7 @@ int SqliteBackend::TextIndexPut(uint32_t doc, const TextColumns& cols) {
   sqlite3_stmt* s = static_cast<SqliteStatement*>(st)->raw();
   for (int i = 0; i < kTextColumnCount; ++i)
     sqlite3_bind_text(s, i + 2, cols[i].data(), static_cast<int>(cols[i].size()), SQLITE_STATIC);
+  index_empty_ = false;
   int r = st->Step("text index insert");
   st->Reset();
   return r < 0 ? -1 : 0;

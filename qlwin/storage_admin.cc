@@ -99,6 +99,7 @@ int EngRebuildTextIndex(long* indexed) {
   StoreClearError();
   if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
   if (indexed) *indexed = 0;
+  if (FlushTextIndex() != 0) return -1;  // nothing asked before stays behind the clearing
   if (int rc = StoreWriteBegin()) return rc;
   int rc = TheStore()->TextIndexClear();
   if ((rc = StoreWriteEnd(rc))) return rc;
@@ -106,8 +107,8 @@ int EngRebuildTextIndex(long* indexed) {
   rc = ForEachProfile([&count](const unsigned char* p) {
     if (layout::GetU32(p, pr::kIndexQueueDate) == 0) return 0;
     uint32_t doc = layout::GetU32(p, pr::kDocNumber);
-    if (int r = StoreWriteBegin()) return r;
-    if (int r = StoreWriteEnd(TextIndexPut(doc))) return r;
+    if (int r = StoreWriteBeginSingle()) return r;  // one statement
+    if (int r = StoreWriteEnd(TextIndexPut(doc, p))) return r;
     ++count;
     return 0;
   });

@@ -19,6 +19,7 @@ bool LineDocNumber(const char* line, size_t length, DocNumber* doc);
 // its batches with one cursor, and hands each profile as that read gave it
 // as long as a read now would give the same (qlwin_readahead.h); otherwise,
 // and for every other item, `profile` is null and the routine reads it.
-using PrereadRoutine = int (*)(DocNumber doc, const ProfileRecord* profile, void* context);
+// The routine may change the profile it gets (the walk does not use it again).
+using PrereadRoutine = int (*)(DocNumber doc, ProfileRecord* profile, void* context);
 int ExpandDocumentListPreread(const char* const* items, PrereadRoutine routine, void* context,
                               const char* userCode, Stream* err);

@@ -24,7 +24,7 @@ struct Walk {
   Stream* err;
   bool handed = false;  // a document went to the routine
 
-  int Call(DocNumber doc, const ProfileRecord* profile = nullptr) {
+  int Call(DocNumber doc, ProfileRecord* profile = nullptr) {
     handed = true;
     return preread != nullptr ? preread(doc, profile, context) : routine(doc, context);
   }
@@ -70,7 +70,10 @@ int ExpandRange(Walk& walk, const char* item) {
   // again one by one, as without read-ahead.
   const bool keep = walk.preread != nullptr;
   DocNumber batch[kRangeBatch];
-  std::vector<ProfileRecord> profiles(keep ? kRangeBatch : 0);
+  // Read straight into their places; the one after the batch lands in the
+  // last place.
+  std::vector<ProfileRecord> profiles(keep ? kRangeBatch + 1 : 0);
+  ProfileRecord record{};
   bool more = true;
   int rc = 0;
   while (more && rc == 0) {
@@ -79,15 +82,16 @@ int ExpandRange(Walk& walk, const char* item) {
       EngWatchProfiles(first, last);
       mark = EngViewMark();
     }
-    ProfileRecord record{};
-    SetProfileDocNumber(record, first);
-    int read = EngGetEqual(kTabProfile, 1, record.bytes);
-    if (read != 0 && NothingMore(read)) read = EngGetGreater(kTabProfile, record.bytes);
+    ProfileRecord* at = keep ? &profiles[0] : &record;
+    *at = ProfileRecord{};
+    SetProfileDocNumber(*at, first);
+    int read = EngGetEqual(kTabProfile, 1, at->bytes);
+    if (read != 0 && NothingMore(read)) read = EngGetGreater(kTabProfile, at->bytes);
     int count = 0;
-    while (read == 0 && ProfileDocNumber(record) <= last && count < kRangeBatch) {
-      if (keep) profiles[count] = record;
-      batch[count++] = ProfileDocNumber(record);
-      read = EngGetNext(kTabProfile, 1, record.bytes);
+    while (read == 0 && ProfileDocNumber(*at) <= last && count < kRangeBatch) {
+      batch[count++] = ProfileDocNumber(*at);
+      if (keep) at = &profiles[count];
+      read = EngGetNext(kTabProfile, 1, at->bytes);
     }
     // A read that failed (a damaged dataset) is no end of the range: the
     // documents read so far are handled, then the walk stops, reported and
@@ -98,8 +102,8 @@ int ExpandRange(Walk& walk, const char* item) {
       ReportEngError(read, walk.err);
       CountRefusedItem();
     }
-    more = !failed && read == 0 && ProfileDocNumber(record) <= last && count > 0;
-    if (more) first = ProfileDocNumber(record);
+    more = !failed && read == 0 && ProfileDocNumber(*at) <= last && count > 0;
+    if (more) first = ProfileDocNumber(*at);
     bool fresh = keep;
     for (int i = 0; i < count && rc == 0; ++i) {
       if (fresh && EngViewMark() != mark) fresh = false;

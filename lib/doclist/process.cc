@@ -36,16 +36,16 @@ const char* RefusalReason(const ProfileRecord& p, unsigned flags, const ProfileL
 
 // `preread`: the profile as the walk's read-ahead has it (what ReadProfile
 // would give now), or null.
-int FilterDocument(DocNumber doc, const ProfileRecord* preread, void* context) {
+int FilterDocument(DocNumber doc, ProfileRecord* preread, void* context) {
   auto* fc = static_cast<FilterContext*>(context);
-  ProfileRecord profile;
+  ProfileRecord read;
   if (preread != nullptr) {
     StopIfWorkLost(fc->err);  // as ReadProfile does first
-    profile = *preread;
-  } else if (ReadProfile(doc, profile.bytes, fc->err) != 0) {
+  } else if (ReadProfile(doc, read.bytes, fc->err) != 0) {
     CountOutcome(Outcome::kFailed);
     return 0;
   }
+  ProfileRecord& profile = preread != nullptr ? *preread : read;
   if (fc->flags & LF_ASK_EXIT) CheckAbort();
   if (const char* reason = RefusalReason(profile, fc->flags, fc->letters)) {
     if (fc->flags & LF_REPORT_REFUSED) {

@@ -140,6 +140,9 @@ int ReadProfile(uint32_t number, void* profile, Stream* stream) {
   std::memset(profile, 0, layout::profile::kSize);
   layout::PutU32(profile, layout::profile::kDocNumber, number);
   int rc = EngGetEqual(kTabProfile, 1, profile);
+  // A group the engine's timer could not commit is told at this read's
+  // start: the walk stops here, not one document later.
+  StopIfWorkLost(stream);
   if (rc == 0) return kDone;
   if (stream != nullptr) {
     LogMsg(stream, "Error reading profile for document %lu.", static_cast<unsigned long>(number));

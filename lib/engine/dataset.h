@@ -123,9 +123,10 @@ int RollBackBatch();
 // "ERROR: Can't read control file.\n" and the engine error (code 9).
 const unsigned char* ReadControl();
 
-// StopIfWorkLost(stream) first (a walk stops at the document after a lost
-// write group). Zero-fills the 573-byte profile buffer, puts `number` in,
-// EngGetEqual table 0 key 1. 0 when found. Otherwise, with a stream, "Error reading
+// StopIfWorkLost(stream) before and after the read (a walk stops at the
+// document after a lost write group, also one its timer lost). Zero-fills
+// the 573-byte profile buffer, puts `number` in, EngGetEqual table 0 key 1.
+// 0 when found. Otherwise, with a stream, "Error reading
 // profile for document %lu." and the engine error; buffer zero-filled;
 // result 200.
 int ReadProfile(uint32_t number, void* profile, Stream* stream);

@@ -423,6 +423,26 @@ TEST_F(HeldLogTest, AGroupThatDoesNotCommitStopsTheWalkAtTheNextDocument) {
   EXPECT_FALSE(Holds(500));
 }
 
+TEST_F(HeldLogTest, ABackgroundCommitThatFailsStopsTheWalkWithItsText) {
+  auto r = RunChild([&] {
+    Connect();
+    if (EngSetSetting("group_ms", "20") != 0) ExitProgram(61);
+    setenv("QL_FAULT", "CommitGroup:1:-1:-107", 1);
+    EngFaultReset();
+    Insert(500);
+    usleep(300 * 1000);  // the engine's timer commits the group, and fails
+    unsigned char profile[layout::profile::kSize];
+    ReadProfile(501, profile, StdErr);
+    ExitProgram(62);  // not reached
+  });
+  EXPECT_EQ(r.code, 7) << r.output;
+  EXPECT_TRUE(r.Has("Error committing changes to the dataset.\n  Error: (-1, -107) I/O error\n"
+                    "Program aborted."))
+      << r.output;
+  EXPECT_FALSE(r.Has("Error reading profile")) << r.output;
+  EXPECT_FALSE(Holds(500));
+}
+
 TEST_F(HeldLogTest, AFinalCommitThatFailsEndsTheRunWithCode7) {
   auto r = RunChild([&] {
     setenv("QL_FAULT", "CommitGroup:1:-1:-107", 1);

@@ -6,8 +6,9 @@
 # moved. A copy left incomplete
 # (its version step failed and so did the clean-up) is deleted and made
 # again. A document changed in the source since its copy was made is copied
-# again, and the earlier copy stays. A run that ends early finishes the moves
-# it began before its count line.
+# again, and the earlier copy stays; one changed while it is moved stays in
+# the source. A run that ends early finishes the moves it began before its
+# count line.
 . "$QL_SOURCE_DIR/tests/lib.sh"
 . "$QL_SOURCE_DIR/tests/move/move_fixture.bash"
 
@@ -86,6 +87,41 @@ expect_text "changed: both copies in the destination" "5,Changed meanwhile
 expect_text "changed: the source is empty" "" "$(columns "$S" DocNumber; stored "$S")"
 expect_clean "source check" "$S"
 expect_clean "destination check" "$D"
+
+# A document changed in the source while it is being moved (after its copy,
+# before its deletion) stays there, and its copy is taken out again. The
+# list comes through a pipe, so that the change happens between the two
+# documents it names.
+new_pair meanwhile <<CSV
+DocNumber,name,type,application,author,creator,security,source
+701,Changed meanwhile,MEMO,WORD,JSMITH,JSMITH,LEGAL,$(source_file p701)
+702,Not changed,MEMO,WORD,JSMITH,JSMITH,LEGAL,$(source_file p702)
+CSV
+mkfifo "$T/list"
+"$QL_BIN_DIR/QLMove" "$T/list" /data="$S" /dest="$D" /err="$T/meanwhile.err" </dev/null \
+  >"$T/meanwhile.out" 2>&1 &
+mover=$!
+exec 3>"$T/list"
+echo 701 >&3
+# The copy of 701 is in the destination once its profile is there.
+for _ in $(seq 1 200); do
+  [ -n "$(columns "$D" DocNumber 2>/dev/null)" ] && break
+  sleep 0.05
+done
+run QLChgPro 701 /data="$S" /nc /chg=name,*,Edited
+expect_rc "meanwhile: the change" 0
+echo 702 >&3
+exec 3>&-
+wait $mover
+rc=$?
+expect_rc "meanwhile: exit code" 20
+expect_file "meanwhile: reported" "Document 701 changed in the source while it was moved; it stays there.
+     Document 701 not moved!
+" "$T/meanwhile.err"
+expect_text "meanwhile: 701 stays as changed, 702 moved" "701,Edited
+2,Not changed" "$(columns "$S" DocNumber name; columns "$D" DocNumber name)"
+expect_clean "meanwhile: source check" "$S"
+expect_clean "meanwhile: destination check" "$D"
 
 # A run that ends early (the destination does not open for the third
 # document) still finishes the moves it began: the first two are deleted

@@ -12,6 +12,9 @@
 #       dir       the server's directory
 #   server.bash stop STATE                 stop and remove it
 #
+# The tests' server writes without fsync; QL_PG_DURABLE=1 (the benchmarks)
+# keeps the server's durable defaults.
+#
 # A server that cannot start says why on standard error and exits 1.
 set -u
 cmd=${1:?usage: server.bash start|stop STATE [ADDRESS...]}
@@ -76,12 +79,14 @@ as "$B/initdb" -D "$dir/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 --no
 } | as tee "$dir/data/pg_hba.conf" >/dev/null
 listen=127.0.0.1
 for a in "$@"; do listen="$listen,${a%/*}"; done
+durability="-c fsync=off -c full_page_writes=off"
+[ "${QL_PG_DURABLE:-0}" = 1 ] && durability=""
 started=0
 for _ in $(seq 20); do
   port=$((20000 + RANDOM % 40000))
   if as "$B/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
        -o "-k $dir -p $port -c listen_addresses='$listen' -c max_connections=300 \
-           -c shared_buffers=128MB -c fsync=off -c full_page_writes=off \
+           -c shared_buffers=128MB $durability \
            -c password_encryption=scram-sha-256" start >/dev/null 2>&1; then
     started=1
     break
