@@ -75,7 +75,7 @@ struct LiteralPool {
 };
 
 // The whole definition: entries in the order they are built (the path
-// entry first when WP variables are used), literals, run-wide values.
+// entry first when WP variables or FILEDATE are used), literals, run-wide values.
 struct Definition {
   int count = 0;
   DefinitionEntry entries[kMaxDefinitionLines];
@@ -84,7 +84,8 @@ struct Definition {
   bool usesWPSumm = false;    // any WP variable
   bool usesFileDate = false;  // FILEDATE
   // Entries of these fields (the last line naming each), -1 when none; after
-  // the swap, so pathEntry is 0 whenever WP variables are used.
+  // the swap, so pathEntry is 0 whenever WP variables (or FILEDATE, with a
+  // path line) are used.
   int pathEntry = -1, creatorEntry = -1, typeEntry = -1;
 };
 

@@ -154,7 +154,9 @@ int Finish(const DefinitionOptions& options, Definition* def, DefinitionFault* f
                            "The path field must be defined in the Definitions file\n"
                            "when WP Summary field are used.\n");
   }
-  if (def->usesWPSumm && def->pathEntry != 0) {
+  // The values that read the document file (WP summary fields, FILEDATE)
+  // need the path value: the path line is built first.
+  if ((def->usesWPSumm || def->usesFileDate) && def->pathEntry > 0) {
     const int p = def->pathEntry;
     std::swap(def->entries[0], def->entries[p]);
     if (def->creatorEntry == 0) def->creatorEntry = p;

@@ -104,12 +104,20 @@ TEST_F(DefinitionTest, CodesIntoItems) {
   EXPECT_EQ(screen_, "");
 }
 
-TEST_F(DefinitionTest, WithoutWPVariablesTheOrderStays) {
-  ASSERT_EQ(Read("name,3\npath,4\ntype,1\ncreator,FILEDATE\n"), 0);
-  EXPECT_EQ(Fields(), (std::vector<std::string>{"name", "path", "type", "creator"}));
+// FILEDATE reads the document file's date, so it too needs the path value
+// first; without a path line, and without any variable, the order stays.
+TEST_F(DefinitionTest, FileDateAlsoPutsThePathLineFirst) {
+  ASSERT_EQ(Read("name,3\ncreator,FILEDATE\npath,4\ntype,1\n"), 0);
+  EXPECT_EQ(Fields(), (std::vector<std::string>{"path", "creator", "name", "type"}));
   EXPECT_FALSE(def_.usesWPSumm);
   EXPECT_TRUE(def_.usesFileDate);
+  EXPECT_EQ(def_.pathEntry, 0);
   EXPECT_EQ(def_.textFields, 4);
+  ASSERT_EQ(Read("name,3\ncreator,FILEDATE\ntype,1\n"), 0);
+  EXPECT_EQ(Fields(), (std::vector<std::string>{"name", "creator", "type"}));
+  EXPECT_EQ(def_.pathEntry, -1);
+  ASSERT_EQ(Read("name,3\npath,4\ntype,1\ncreator,2\n"), 0);
+  EXPECT_EQ(Fields(), (std::vector<std::string>{"name", "path", "type", "creator"}));
 }
 
 TEST_F(DefinitionTest, ThirtyTwoItemsAreTheMost) {

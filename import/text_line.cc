@@ -1,6 +1,8 @@
 // Line reading with bounded buffers.
 #include "import/text_line.h"
 
+#include <cstring>
+
 long ReadTextLine(std::FILE* file, char* buf, std::size_t size, TextLineInfo* info) {
   TextLineInfo seen;
   if (size == 0) return -1;
@@ -50,4 +52,25 @@ long ReadTextLine(std::FILE* file, char* buf, std::size_t size, TextLineInfo* in
   buf[n] = '\0';
   if (info != nullptr) *info = seen;
   return static_cast<long>(n);
+}
+
+bool ReadWholeLine(std::FILE* file, WholeLine* line, std::size_t keep) {
+  line->rest.clear();
+  line->restCut = false;
+  if (ReadTextLine(file, line->text, sizeof line->text, &line->info) < 0) return false;
+  if (!line->info.cut) return true;
+  char piece[kTextLineSize];
+  TextLineInfo info;
+  do {
+    long n = ReadTextLine(file, piece, sizeof piece, &info);
+    if (n < 0) break;
+    if (info.nul) line->info.nul = true;
+    std::size_t take = static_cast<std::size_t>(n);
+    if (line->rest.size() + take > keep) {
+      take = keep - line->rest.size();
+      line->restCut = true;
+    }
+    line->rest.append(piece, take);
+  } while (info.cut);
+  return true;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 // Longest line the import's text files hold, and the buffer for it.
 constexpr std::size_t kTextLineChars = 4095;
@@ -22,3 +23,21 @@ struct TextLineInfo {
 // read as they do where they were written. Returns the line's length in
 // bytes (a NUL inside counts), or -1 at the end of the file.
 long ReadTextLine(std::FILE* file, char* buf, std::size_t size, TextLineInfo* info = nullptr);
+
+// How much of a line longer than kTextLineChars the import keeps beyond its
+// first kTextLineChars characters (for the failure log).
+constexpr std::size_t kLongLineKept = 16 * 1024 * 1024;
+
+// One line of the import's text file, a longer one whole.
+struct WholeLine {
+  char text[kTextLineSize];  // the line, or its first kTextLineChars characters
+  TextLineInfo info;         // cut: the line is longer (the rest is in rest);
+                             // nul: it holds a NUL byte somewhere
+  std::string rest;          // what followed the first kTextLineChars characters
+  bool restCut = false;      // the rest was longer than keep: rest holds its first keep bytes
+};
+
+// Reads the next line with ReadTextLine, a longer one whole: its tail is
+// never taken as a line of its own. keep bounds rest (the remainder is read
+// and dropped). False at the end of the file.
+bool ReadWholeLine(std::FILE* file, WholeLine* line, std::size_t keep = kLongLineKept);

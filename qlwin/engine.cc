@@ -41,6 +41,7 @@
 #include "qlwin/layout/user.h"
 #include "qlwin/qlwin.h"
 #include "qlwin/qlwin_admin.h"
+#include "qlwin/qlwin_import.h"
 #include "qlwin/fault.h"
 #include "qlwin/charset.h"
 #include "qlwin/parked_connections.h"
@@ -48,6 +49,7 @@
 #include "qlwin/store.h"
 #include "qlwin/storage_hooks.h"
 #include "qlwin/storage_session.h"
+#include "qlwin/textindex.h"
 
 namespace {
 
@@ -106,6 +108,8 @@ void RunRollbackHook() {
 // otherwise the lines about the lost writes would go out with this commit.
 void RunHook() {
   if (g_rollback_pending) RunRollbackHook();
+  // Inside a unit nothing was committed: what is held stays held.
+  if (g_engine != nullptr && g_engine->unit && g_engine->in_group) return;
   g_hook_pending = false;
   if (g_hook != nullptr) g_hook(g_hook_ctx);
 }
@@ -128,7 +132,9 @@ void DropGroup(Engine* e) {
   e->group_writes = 0;
   e->after_commit.clear();
   e->pending_activity.clear();
+  e->pending_index.clear();
   e->counter_seen = -1;
+  e->unit_savepoint = false;
 }
 
 // Rolls the open group back.
@@ -136,6 +142,29 @@ void RollbackGroup(Engine* e) {
   ResetLiveStatements();
   e->store->Rollback();
   DropGroup(e);
+}
+
+// Undoes the writes of the open unit alone and ends it: the group keeps
+// what it held before the unit began. When the group itself was undone
+// under the unit (SQLite after an I/O error) and begun again, it holds only
+// the unit's writes and goes with them.
+void UndoUnit(Engine* e) {
+  ResetLiveStatements();
+  if (e->unit_savepoint) {
+    e->store->RollbackToSavepoint(StoreSavepoint::kUnit);
+    ViewChanged();
+    e->pending_activity.resize(e->unit_activity);
+    e->pending_index.resize(e->unit_index);
+    if (e->after_commit.size() > e->unit_after_commit)
+      e->after_commit.erase(e->after_commit.begin() + static_cast<long>(e->unit_after_commit),
+                            e->after_commit.end());
+    e->group_writes = e->unit_writes;
+    e->counter_seen = -1;
+  } else if (e->in_group) {
+    RollbackGroup(e);
+  }
+  e->unit = false;
+  e->unit_savepoint = false;
 }
 
 // Ends the read transaction, if one is open; forget: also what the back
@@ -161,10 +190,12 @@ void BeginRead(Engine* e) {
 // Commits the open group. Runs the after-commit actions; the commit hook
 // is the caller's business. 0 or -1.
 int CommitGroup(Engine* e) {
-  // Never in the middle of an operation (a hook calling EngCommit).
-  if (!e->in_group || e->depth > 0) return 0;
+  // Never in the middle of an operation (a hook calling EngCommit), nor of
+  // a unit.
+  if (!e->in_group || e->depth > 0 || e->unit) return 0;
   ResetLiveStatements();
   if (FlushActivity() != 0) return -1;
+  if (FlushTextIndex() != 0) return -1;
   // An injected commit failure stands for a full disk or an I/O error at
   // the commit: the group is lost, as it would be then.
   int injected = 0;
@@ -216,7 +247,7 @@ int ReportUnheard(Engine* e) {
 bool TooOld(int64_t start, int max_ms) { return CoarseMs() - start >= max_ms; }
 
 bool GroupTooOld(const Engine* e) {
-  if (!e->in_group || e->depth > 0 || e->batch) return false;
+  if (!e->in_group || e->depth > 0 || e->batch || e->unit) return false;
   return TooOld(e->group_start, e->max_ms);
 }
 
@@ -347,8 +378,9 @@ int CloseEngine(bool run_hook, bool park) {
   // An operation interrupted by exit() is undone, never committed half.
   if (e->depth > 0) {
     if (e->op_undo == Engine::Undo::kSavepoint) {
-      e->store->RollbackToSavepoint();
+      e->store->RollbackToSavepoint(StoreSavepoint::kOperation);
       e->pending_activity.resize(e->activity_mark);
+      e->pending_index.resize(e->index_mark);
     } else {
       // Without a savepoint the operation goes with its group, as if the
       // process had been killed.
@@ -356,7 +388,8 @@ int CloseEngine(bool run_hook, bool park) {
     }
     e->depth = 0;
   }
-  // A batch that was not ended is not wanted.
+  // A unit or a batch that was not ended is not wanted.
+  if (e->unit) UndoUnit(e);
   if (e->batch && e->in_group) RollbackGroup(e);
   e->batch = false;
   int rc = CommitGroup(e);
@@ -489,15 +522,20 @@ int WriteBegin(bool single) {
   } else if (single) {
     e->op_undo = Engine::Undo::kNothing;
   } else {
-    if (e->store->Savepoint() != 0) return -1;
+    if (e->store->Savepoint(StoreSavepoint::kOperation) != 0) return -1;
     e->op_undo = Engine::Undo::kSavepoint;
   }
   e->activity_mark = e->pending_activity.size();
+  e->index_mark = e->pending_index.size();
   e->depth = 1;
   return 0;
 }
 
 }  // namespace
+
+void StoreRollbackGroup() {
+  if (g_engine != nullptr && g_engine->in_group) RollbackGroup(g_engine);
+}
 
 int FlushActivity() {
   Engine* e = g_engine;
@@ -518,11 +556,12 @@ int StoreWriteEnd(int rc) {
   ResetLiveStatements();
   bool savepoint = e->op_undo == Engine::Undo::kSavepoint;
   if (rc == 0) {
-    if (savepoint && e->store->ReleaseSavepoint() != 0) {
+    if (savepoint && e->store->ReleaseSavepoint(StoreSavepoint::kOperation) != 0) {
       rc = -1;
-      e->store->RollbackToSavepoint();
+      e->store->RollbackToSavepoint(StoreSavepoint::kOperation);
       ViewChanged();
       e->pending_activity.resize(e->activity_mark);
+      e->pending_index.resize(e->index_mark);
       e->counter_seen = -1;
     } else {
       ++e->group_writes;
@@ -530,13 +569,14 @@ int StoreWriteEnd(int rc) {
   } else {
     int saved = EngGetLastError();
     if (savepoint) {
-      e->store->RollbackToSavepoint();
+      e->store->RollbackToSavepoint(StoreSavepoint::kOperation);
       ViewChanged();
     }
     if (e->op_undo == Engine::Undo::kWholeGroup) {
       RollbackGroup(e);
     } else {
       e->pending_activity.resize(e->activity_mark);
+      e->pending_index.resize(e->index_mark);
       e->counter_seen = -1;
     }
     StoreFail(saved);
@@ -551,7 +591,7 @@ int StoreWriteEnd(int rc) {
                                   "its writes since the last commit are lost.");
   }
   if (!e->in_group) return rc;
-  if (!e->batch && (e->per_operation || e->group_writes >= e->max_writes)) {
+  if (!e->batch && !e->unit && (e->per_operation || e->group_writes >= e->max_writes)) {
     int saved = EngGetLastError();
     int c = CommitGroup(e);
     if (c != 0 && rc == 0) return c;
@@ -678,7 +718,8 @@ int EngCommit() {
     RunHook();
     return StoreFail(kEngFileNotOpen);
   }
-  if (g_engine->batch) return 0;  // the batch commits as a whole in EngEndBatch
+  // The batch commits as a whole in EngEndBatch, the unit's group after it.
+  if (g_engine->batch || g_engine->unit) return 0;
   EndRead(g_engine);  // before a wait for the user: no snapshot stays held
   int rc = CommitGroup(g_engine);
   if (rc != 0) return rc;
@@ -699,7 +740,7 @@ int EngBeginBatch() {
   int frc;
   if (FaultCheck("EngBeginBatch", &frc)) return frc;
   if (RequireOpen() != 0) return -1;
-  if (g_engine->batch) return StoreFail(kEngInvalidParam);
+  if (g_engine->batch || g_engine->unit) return StoreFail(kEngInvalidParam);
   if (CommitGroup(g_engine) != 0) return -1;
   RunHook();
   g_engine->batch = true;
@@ -720,6 +761,68 @@ int EngEndBatch(int commit) {
     RollbackGroup(e);
   }
   RunHook();
+  return 0;
+}
+
+int EngBeginUnit() {
+  ApiCall call;
+  int frc;
+  if (FaultCheck("EngBeginUnit", &frc)) return frc;
+  if (RequireOpen() != 0) return -1;
+  Engine* e = g_engine;
+  if (e->unit || e->batch || e->depth > 0) return StoreFail(kEngInvalidParam);
+  // The unit's savepoint lives in the write group: open it now.
+  EndRead(e);
+  ResetLiveStatements();
+  bool opened = false;
+  if (!e->in_group) {
+    if (e->store->BeginWrite() != 0) return -1;
+    e->in_group = true;
+    e->group_writes = 0;
+    e->group_start = CoarseMs();
+    opened = true;
+  }
+  if (e->store->Savepoint(StoreSavepoint::kUnit) != 0) {
+    int saved = EngGetLastError();
+    if (opened) RollbackGroup(e);
+    return StoreFail(saved);
+  }
+  e->unit = true;
+  e->unit_savepoint = true;
+  e->unit_writes = e->group_writes;
+  e->unit_activity = e->pending_activity.size();
+  e->unit_index = e->pending_index.size();
+  e->unit_after_commit = e->after_commit.size();
+  return 0;
+}
+
+int EngEndUnit(int keep) {
+  ApiCall call;
+  int frc;
+  if (FaultCheck("EngEndUnit", &frc)) return frc;
+  if (RequireOpen() != 0) return -1;
+  Engine* e = g_engine;
+  if (!e->unit) return StoreFail(kEngInvalidParam);
+  if (!keep) {
+    UndoUnit(e);
+    return 0;
+  }
+  if (e->unit_savepoint) {
+    ResetLiveStatements();
+    if (e->store->ReleaseSavepoint(StoreSavepoint::kUnit) != 0) {
+      int saved = EngGetLastError();
+      UndoUnit(e);
+      return StoreFail(saved);
+    }
+  }
+  e->unit = false;
+  e->unit_savepoint = false;
+  // What the unit held back: a group that is full (or every operation's
+  // commit) commits now; one that is old commits as this call ends.
+  if (e->in_group && (e->per_operation || e->group_writes >= e->max_writes)) {
+    if (CommitGroup(e) != 0) return -1;
+    RunHook();
+  }
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "qlwin/store_backend.h"
@@ -58,12 +59,29 @@ struct Engine {
   int lost_detail = 0;
   std::string lost_text;
   size_t activity_mark = 0;  // its size when the running operation began
+  // Text-index work of the open group not done yet (qlwin/textindex.cc):
+  // documents to (re)index (true) or to take out of the index (false), in
+  // the order asked. Done in one go right before the group commits, and
+  // before anything searches the index: FTS5 then writes its terms once per
+  // group instead of once per savepoint (it flushes at every one). Part of
+  // the group: lost with it, cut back like the activity records.
+  std::vector<std::pair<uint32_t, bool>> pending_index;
+  size_t index_mark = 0;     // its size when the running operation began
   int group_writes = 0;
   int64_t group_start = 0;   // CoarseMs() when the group began
   int max_writes = 1000;
   std::atomic<int> max_ms{250};  // atomic: tests may shorten it while the timer runs
   bool per_operation = false;
   bool batch = false;         // EngBeginBatch: one transaction until EngEndBatch
+  // EngBeginUnit..EngEndUnit (qlwin_import.h): the group does not commit
+  // while a unit is open, and the unit's writes can be undone alone (the
+  // savepoint "unit", with the sizes below as they were when it began).
+  bool unit = false;
+  bool unit_savepoint = false;  // false once the group was undone under the unit
+  int unit_writes = 0;
+  size_t unit_activity = 0;
+  size_t unit_after_commit = 0;
+  size_t unit_index = 0;
   std::vector<std::function<void()>> after_commit;
   // Files this process's copies created since the last commit (keys of
   // FreshFileKey, qlwin/oam_internal.h): no committed record can name them
@@ -75,9 +93,8 @@ struct Engine {
   bool in_read = false;
   int64_t read_start = 0;    // CoarseMs() when it began
   // The view mark (qlwin/read_ahead.cc): the back end's view version as read
-  // last (qlwin/store_backend.h), and the profiles a walk holds read ahead.
+  // last (qlwin/store_backend.h).
   int64_t data_version = -1;
-  uint32_t watch_low = 1, watch_high = 0;
   TableState tables[22];
   // A value the docnumber counter is known to have reached (it only grows,
   // so this stays true after commits; forgotten when a write rolls back).
@@ -134,6 +151,9 @@ std::string NativePath(const char* internal);
 // Activity record for doc: text, version number, the opening user, now.
 // Inside a write operation; held with the group until FlushActivity.
 int WriteActivity(uint32_t doc, const char* text, uint16_t version);
+// Rolls the open group back (a held part of it could not be done: the
+// group's writes cannot be kept without it).
+void StoreRollbackGroup();
 // Inserts the held activity records (outside any operation, inside the open
 // group). 0, or -1 after the group was rolled back: its operations cannot be
 // kept without their activity. Inside an operation the records stay held

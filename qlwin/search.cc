@@ -14,6 +14,7 @@
 #include "qlwin/search_parse.h"
 #include "qlwin/storage_session.h"
 #include "qlwin/store.h"
+#include "qlwin/textindex.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ int EngSearch(int flags, int* hitCount, int maxHits, uint32_t** hitList, const c
     StoreFail(kEngOwnText, "QuickSeek: " + why);
     return kEngInvalidParam;
   }
+  // What the open group asked of the index is in it before it is searched.
+  if (FlushTextIndex() != 0) return -1;
   std::vector<uint32_t> hits;
   rc = TheStore()->Search(query, maxHits, &hits, &why);
   if (rc == kEngInvalidParam) {

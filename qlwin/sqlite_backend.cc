@@ -235,11 +235,28 @@ void SqliteBackend::Rollback() {
   if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK", "rollback");
 }
 
-int SqliteBackend::Savepoint() { return Exec("SAVEPOINT op", "savepoint"); }
-int SqliteBackend::ReleaseSavepoint() { return Exec("RELEASE op", "release"); }
-void SqliteBackend::RollbackToSavepoint() {
-  Exec("ROLLBACK TO op", "rollback");
-  Exec("RELEASE op", "rollback");
+namespace {
+
+const char* SavepointSql(StoreSavepoint which, const char* verb) {
+  bool unit = which == StoreSavepoint::kUnit;
+  switch (verb[0]) {
+    case 'S': return unit ? "SAVEPOINT unit" : "SAVEPOINT op";
+    case 'R': return unit ? "RELEASE unit" : "RELEASE op";
+    default: return unit ? "ROLLBACK TO unit" : "ROLLBACK TO op";
+  }
+}
+
+}  // namespace
+
+int SqliteBackend::Savepoint(StoreSavepoint which) {
+  return Exec(SavepointSql(which, "S"), "savepoint");
+}
+int SqliteBackend::ReleaseSavepoint(StoreSavepoint which) {
+  return Exec(SavepointSql(which, "R"), "release");
+}
+void SqliteBackend::RollbackToSavepoint(StoreSavepoint which) {
+  Exec(SavepointSql(which, "T"), "rollback");
+  Exec(SavepointSql(which, "R"), "rollback");
 }
 
 int SqliteBackend::Apply(const StoreSettings& settings) {

@@ -71,9 +71,9 @@ class SqliteBackend final : public StoreBackend {
   void EndRead() override;
   int Commit() override;
   void Rollback() override;
-  int Savepoint() override;
-  int ReleaseSavepoint() override;
-  void RollbackToSavepoint() override;
+  int Savepoint(StoreSavepoint which) override;
+  int ReleaseSavepoint(StoreSavepoint which) override;
+  void RollbackToSavepoint(StoreSavepoint which) override;
   bool InTransaction() override { return !sqlite3_get_autocommit(db_); }
   int Apply(const StoreSettings& settings) override;
   int SetNextCommitDurable(bool on) override;

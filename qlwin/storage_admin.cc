@@ -99,6 +99,7 @@ int EngRebuildTextIndex(long* indexed) {
   StoreClearError();
   if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
   if (indexed) *indexed = 0;
+  if (FlushTextIndex() != 0) return -1;  // nothing asked before stays behind the clearing
   if (int rc = StoreWriteBegin()) return rc;
   int rc = TheStore()->TextIndexClear();
   if ((rc = StoreWriteEnd(rc))) return rc;

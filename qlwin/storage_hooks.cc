@@ -28,6 +28,7 @@
 #include "qlwin/awaited_files.h"
 #include "qlwin/docpath_rule.h"
 #include "qlwin/engine.h"
+#include "qlwin/import_marks.h"
 #include "qlwin/storage_names.h"
 #include "qlwin/storage_root.h"
 #include "qlwin/storage_session.h"
@@ -92,6 +93,7 @@ void RemoveStoredFiles(const std::vector<std::string>& files) {
 
 int StorageOnOpen() {
   StorageSessionSettingsChanged();  // a new dataset: nothing read before holds
+  if (int rc = ImportMarksCreateSchema()) return rc;
   return AwaitedFilesCreateSchema();
 }
 

@@ -70,6 +70,10 @@ enum class StoreSeek {
   kLast,     // the last of all
 };
 
+// The engine's savepoints inside the write group: a unit of work, and the
+// running operation (inside a unit when one is open).
+enum class StoreSavepoint { kOperation, kUnit };
+
 // Who holds the edit lock of a document's comment.
 enum class LockHolder { kNone, kThisProcess, kOther };
 
@@ -103,9 +107,10 @@ class StoreBackend {
   virtual void EndRead() = 0;
   virtual int Commit() = 0;
   virtual void Rollback() = 0;
-  virtual int Savepoint() = 0;
-  virtual int ReleaseSavepoint() = 0;
-  virtual void RollbackToSavepoint() = 0;
+  // Savepoints nest: a unit of work (qlwin_import.h) holds operations.
+  virtual int Savepoint(StoreSavepoint which) = 0;
+  virtual int ReleaseSavepoint(StoreSavepoint which) = 0;
+  virtual void RollbackToSavepoint(StoreSavepoint which) = 0;  // and releases it
   // True while the write transaction is open and usable (false after the back
   // end undid it on a failure).
   virtual bool InTransaction() = 0;

@@ -12,13 +12,22 @@
 
 #include <cstdint>
 
-// Inside an open write operation: (re)builds / removes the entry of doc.
-// 0 or -1 with the detail recorded (-101 when the profile does not exist).
-// Each is one statement (an entry is replaced by INSERT OR REPLACE), which
-// fails whole: the operation needs no savepoint. `profile`, when given, is
-// the document's profile as stored (it is not read again).
+// Inside an open write operation: asks for the entry of doc to be
+// (re)built / removed. The work is held with the open group and done by
+// FlushTextIndex, right before the group commits (and before a search), from
+// the profile, comment and file as they are then; it goes with the group
+// (or the operation, or the unit) when that is undone. A savepoint made
+// FTS5 write out what it holds for the transaction, so indexing at once cost
+// one index segment per document in a group of multi-statement operations.
+// 0 or -1 with the detail recorded (-101 when the profile does not exist;
+// `profile`, when given, is the document's profile as stored: it exists).
 int TextIndexPut(uint32_t doc, const void* profile = nullptr);
 int TextIndexRemove(uint32_t doc);
 
-// True when doc has an entry.
+// Does the held text-index work of the open group (outside any operation).
+// 0, or -1 after the group was rolled back (its index work cannot be kept
+// half done).
+int FlushTextIndex();
+
+// True when doc has an entry (the held work of the open group included).
 bool TextIndexHas(uint32_t doc);

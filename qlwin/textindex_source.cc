@@ -51,7 +51,11 @@ std::string PlainFileText(const std::string& path) {
   if (data.size() > kIndexedFileLimit) data.resize(kIndexedFileLimit);
   // A cut may split a UTF-8 character: drop an incomplete tail before judging.
   std::string_view view(data);
-  for (int k = 0; k < 3 && !view.empty() && !IsValidUtf8(view); ++k) view.remove_suffix(1);
-  if (!view.empty() && IsValidUtf8(view)) return std::string(view);
+  bool valid = IsValidUtf8(view);
+  for (int k = 0; k < 3 && !valid && !view.empty(); ++k) {
+    view.remove_suffix(1);
+    valid = IsValidUtf8(view);
+  }
+  if (!view.empty() && valid) return std::string(view);
   return Cp1252ToUtf8(data, kReplacementCharacter);
 }

@@ -1,7 +1,11 @@
 #include <sqlite3.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "qlwin/qlwin_import.h"
 #include "qlwin/storage_admin.h"
 #include "qlwin/storage_test_fixture.h"
 
@@ -123,6 +127,56 @@ TEST_F(TextIndexTest, TooManyHitsAndUnfreedListsAreRefused) {
   EngFreeSearch(&second);
   EXPECT_EQ(EngSearch(0, nullptr, 16300, &second, "(smith)"), -1);
   EXPECT_EQ(EngGetLastError(), kEngInvalidParam);
+}
+
+// The index work of an open group is held until the group commits (FTS5
+// then writes once per group): a search in the group sees it all the same;
+// an undone unit or operation takes its requests along; a profile deleted
+// after it was queued leaves no entry; a lost group loses its index work.
+TEST_F(TextIndexTest, HeldIndexWorkIsSeenUndoneAndLostWithItsWrites) {
+  ASSERT_EQ(EngSetSetting("group_ms", "3600000"), 0);
+  AddDocument(60, "MEMO", "held one", "apricot");
+  AddDocument(61, "MEMO", "held two", "apricot");
+  AddDocument(62, "MEMO", "held three", "apricot");
+  Index(60);
+  EXPECT_EQ(Search("(apricot)"), std::vector<long>{60}) << "a search does the held work first";
+  ASSERT_EQ(EngBeginUnit(), 0);
+  Index(61);
+  ASSERT_EQ(EngEndUnit(0), 0);
+  Index(62);
+  unsigned char p62[layout::profile::kSize] = {};
+  layout::PutU32(p62, layout::profile::kDocNumber, 62);
+  ASSERT_EQ(EngGetEqual(kTabProfile, 1, p62), 0);
+  ASSERT_EQ(EngDelete(kTabProfile), 0);
+  ASSERT_EQ(EngCommit(), 0);
+  EXPECT_EQ(Search("(apricot)"), std::vector<long>{60});
+  std::vector<std::string> problems;
+  EXPECT_EQ(EngCheckStorage(
+                [](void* ctx, const char* text) { static_cast<std::vector<std::string>*>(ctx)->push_back(text); },
+                &problems),
+            0);
+  EXPECT_EQ(problems, std::vector<std::string>{});
+  qltest::SetFaults("CommitGroup:1:-1:-107");
+  Index(61);
+  EXPECT_EQ(EngCommit(), -1);
+  qltest::SetFaults(nullptr);
+  EXPECT_EQ(Search("(apricot)"), std::vector<long>{60}) << "the lost group's request is gone";
+}
+
+// The held work done by the timer's commit, in a fresh session (what the
+// flush reads of the engine is read then): nothing in it commits the group
+// half-way, and the commit keeps it all.
+TEST_F(TextIndexTest, AHeldFlushByTheTimerCommitsWhole) {
+  AddDocument(70, "MEMO", "timer", "quince");
+  AddDocument(71, "MEMO", "timer too", "quince");
+  ASSERT_EQ(EngCloseDataset(), 0);
+  ASSERT_EQ(EngOpenDataset(dir_.c_str(), nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(EngSetSetting("group_ms", "1"), 0);
+  Index(70);
+  Index(71);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(EngCommit(), 0) << EngGetLastError();
+  EXPECT_EQ(Search("(quince)"), (std::vector<long>{70, 71}));
 }
 
 TEST_F(TextIndexTest, ReindexReplacesAndDeindexRemoves) {

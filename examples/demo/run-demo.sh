@@ -140,6 +140,33 @@ if [ -x "$BIN/QLMove" ]; then
   echo "== QLAdmin check $A"
   "$QL" check "$A" || echo "(QLAdmin check ended with exit code $?)"
 fi
+if [ -x "$BIN/QLImpPro" ]; then
+  # The mail room's list of scanned documents (examples/demo/import, copied
+  # to the dataset's import/ directory): the definition maps its fields to
+  # profile fields, a translation table turns the department into the author,
+  # consecutive lines with the same key become one compound document. The
+  # import runs in import/, where the list names its files.
+  cp -R "$HERE/import" "$D/import"
+  echo
+  echo "== QLImpPro mailroom.txt mailroom.def /user=ABAKER /log=../import.log /fail=../import-failed.txt"
+  echo "   (in $D/import: the definition, the departments table, the list and its files)"
+  (cd "$D/import" && "$BIN/QLImpPro" mailroom.txt mailroom.def /user=ABAKER /data=.. \
+    /log=../import.log /fail=../import-failed.txt </dev/null >../importrun.log 2>&1) \
+    || { cat "$D/importrun.log"; exit 1; }
+  tail -n 1 "$D/importrun.log"
+  cat "$D/import.log"
+  first=$(sed -n '1s/^Profile \([0-9]*\) .*/\1/p' "$D/import.log")
+  if [ -x "$BIN/QLPrnPro" ] && [ -n "$first" ]; then
+    echo
+    echo "== QLPrnPro $first /user=ABAKER /comm (the first imported document)"
+    "$BIN/QLPrnPro" "$first" /user=ABAKER "/data=$D" /comm "/o=$D/imported.txt" \
+      </dev/null >"$D/print.log" 2>&1 || { cat "$D/print.log"; exit 1; }
+    cat "$D/imported.txt"
+  fi
+  echo
+  echo "== QLAdmin check $D (after the import)"
+  "$QL" check "$D" || echo "(QLAdmin check ended with exit code $?)"
+fi
 if [ -x "$BIN/QLAddPro" ]; then
   echo
   echo "== QLAddPro '$HERE/inbox/*.txt' /user=ABAKER /type=MEMO /app=EDITOR /name=!FILENAME /credate /log=$D/add.log"

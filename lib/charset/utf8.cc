@@ -73,10 +73,17 @@ void Utf8Append(std::string& out, char32_t cp) {
 }
 
 bool IsValidUtf8(std::string_view s) {
-  while (!s.empty()) {
-    std::size_t n = Utf8SequenceLength(s);
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    // Runs of ASCII, most of a text, are stepped over a byte at a time here.
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t n = Utf8SequenceLength(s.substr(i));
     if (n == 0) return false;
-    s.remove_prefix(n);
+    i += n;
   }
   return true;
 }

@@ -57,9 +57,9 @@ void StartUp(const char* programPath) {
   }
   AddExitHandler(ExitStep, nullptr);
   if (p.logName[0] != '\0')
-    p.success = OpenLog(p.logName, "w", def.successLogTitle, kOpenFatal, StdErr);
+    p.success = OpenLog(p.logName, p.logMode, def.successLogTitle, kOpenFatal, StdErr);
   if (p.errName[0] != '\0')
-    p.err = p.errFile = OpenErrorLog(p.errName, "w", def.errorLogTitle, kOpenFatal, StdErr);
+    p.err = p.errFile = OpenErrorLog(p.errName, p.logMode, def.errorLogTitle, kOpenFatal, StdErr);
   if (p.dry) {
     // A dry run's logs say so first: they are never taken for a real run's.
     LogMsg(p.success, "%s", kDryRunLine);

@@ -75,6 +75,8 @@ struct ProgramState {
   char errName[kPathSize] = "";        // /err: error log file name
   unsigned char stat = 0;              // /stat: status display
   unsigned char debug = 0;             // /debug: tracing on the screen
+  const char* logMode = "w";           // how the success and error logs open ("a": a
+                                       // resumed run goes on where the last one stopped)
   unsigned char dry = 0;               // /dry: go through everything, change nothing
 
   bool datasetOpen = false;

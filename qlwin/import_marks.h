@@ -1,0 +1,6 @@
+// Inside the engine: the tables of the import marks (qlwin/qlwin_import.h).
+#pragma once
+
+// Makes the import marks' tables when the dataset lacks them (at every
+// open). 0 or -1 (recorded).
+int ImportMarksCreateSchema();
