@@ -7,6 +7,7 @@
 
 #include "addpro/add_fields.h"
 #include "addpro/add_one.h"
+#include "addpro/add_removals.h"
 #include "addpro/add_response.h"
 #include "addpro/add_state.h"
 #include "addpro/add_templates.h"
@@ -200,6 +201,7 @@ int AddRunTemplates(int count, char** list) {
   run.control = ReadControl();
   std::snprintf(run.dateFormat, sizeof run.dateFormat, "%s", DatasetDateFormat(run.control));
   StartTally();
+  FinishEarlierRemovals();
   // Every template is used: one that matches nothing is reported and
   // counted, and the run goes on with the next.
   for (int i = 1; i < count; ++i) {
@@ -207,6 +209,7 @@ int AddRunTemplates(int count, char** list) {
     LogMsg(g_program.err, "%s: no file matches.", list[i]);
     CountRefusedItem();
   }
+  if (g_add.del) ForgetRemovals();
   AddExit();
   return kExitNormal;
 }

@@ -49,6 +49,37 @@ c.txt" "$(ls "$IN")"
 expect_file "failed commit: the success log claims nothing" "" "$T/ok.log"
 expect_clean "failed commit: QLAdmin check" "$D"
 
+# The removal of each source is recorded with its document. A run killed
+# after a commit and before its removals leaves those records and sources:
+# the next run removes a source that is still the file its document holds
+# (size and time of the stored copy) and says so; a file put at the same
+# path since is a new file and is added. (The crash is made by hand: the
+# records, as the killed run left them, and the sources back.)
+add_dataset finish
+for f in a b; do infile "$f.txt"; done
+addpro /user=jsmith /type=memo /app=word /del "$IN/*.txt"
+expect_rc "finish: first run" 0
+expect_text "finish: a run that ends forgets its records" 0 \
+  "$(sqlite3 "$D/dataset.db" 'SELECT count(*) FROM import_removals')"
+cp -p "$D/storage/MEMO/0/00000001.001" "$IN/a.txt"
+printf 'a new file b.txt\n' >"$IN/b.txt"
+sqlite3 "$D/dataset.db" "INSERT INTO import_removals VALUES
+  (CAST('QLAddPro /del' AS BLOB), 1, CAST('$IN/a.txt' AS BLOB)),
+  (CAST('QLAddPro /del' AS BLOB), 2, CAST('$IN/b.txt' AS BLOB))"
+addpro /user=jsmith /type=memo /app=word /del /log="$T/ok.log" "$IN/*.txt"
+expect_rc "finish: exit code" 0
+expect_grep "finish: said on the screen" \
+  "Removed 1 source file(s) whose documents an earlier run had added." "$T/out"
+expect_text "finish: and in the success log" "Removed 1 source file(s) whose documents an earlier run had added.
+Document 3 ($IN/b.txt) successfully added" "$(cat "$T/ok.log")"
+expect_text "finish: a.txt stored once, the new b.txt added" "MEMO/0/00000001.001: file a.txt
+MEMO/0/00000002.001: file b.txt
+MEMO/0/00000003.001: a new file b.txt" "$(stored "$D")"
+expect_text "finish: the folder is empty" "" "$(ls "$IN")"
+expect_text "finish: the records are forgotten" 0 \
+  "$(sqlite3 "$D/dataset.db" 'SELECT count(*) FROM import_removals')"
+expect_clean "finish: QLAdmin check" "$D"
+
 # With /resp the copies go to the workstation; the sources go all the same.
 add_dataset wsdel
 infile a.txt
