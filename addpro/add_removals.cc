@@ -38,15 +38,16 @@ bool StillTheStoredFile(uint64_t doc, const char* path) {
          stored.minute == source.minute && stored.second == source.second;
 }
 
-// Commits the open group; a failed commit ENDS THE RUN (exit code 7).
-void Commit() {
-  int rc = EngCommit();
+// A commit that failed (rc not 0) ENDS THE RUN (exit code 7).
+void StopIfCommitFailed(int rc) {
   if (rc == kEngOk) return;
   StopIfWorkLost(g_program.err);
   LogMsg(g_program.err, "Error committing changes to the dataset.");
   ReportEngError(rc, g_program.err);
   ExitProgram(kExitDatasetClose);
 }
+
+void Commit() { StopIfCommitFailed(EngCommit()); }
 
 void Forget(const char* what) {
   int rc = EngClearImportRemovals(kRemovalKey);
@@ -115,13 +116,7 @@ void EndDocumentUnit(bool keep, const ProfileRecord* undoneCopy) {
                 g_program.err);
     return;
   }
-  int rc = EngEndUnit(1);
-  if (rc != kEngOk) {
-    StopIfWorkLost(g_program.err);
-    LogMsg(g_program.err, "Error committing changes to the dataset.");
-    ReportEngError(rc, g_program.err);
-    ExitProgram(kExitDatasetClose);
-  }
+  StopIfCommitFailed(EngEndUnit(1));
 }
 
 void ForgetRemovals() {
