@@ -70,24 +70,35 @@ PackedDate AddDays(PackedDate d, int k) {
 
 namespace {
 
+// A character that may belong to a month name's letters: an ASCII letter
+// or anything beyond ASCII.
+bool NameLetter(char32_t c) { return c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 // The month names of `words`, decoded and in upper case: decoded once for
 // as long as the words stay the same (a load parses a date in every row).
-const std::u32string* UpperMonthNames(const DateWords& words) {
-  struct Decoded {
-    bool valid = false;
-    char raw[12][sizeof words.monthNames[0]];
-    std::u32string upper[12];
-  };
-  static thread_local Decoded d;
+struct MonthNames {
+  bool valid = false;
+  char raw[12][sizeof DateWords{}.monthNames[0]];
+  std::u32string upper[12];
+  // Every name that is not empty holds a NameLetter: a text without one
+  // holds no name.
+  bool lettered = true;
+};
+
+const MonthNames& UpperMonthNames(const DateWords& words) {
+  static thread_local MonthNames d;
   if (!d.valid || std::memcmp(d.raw, words.monthNames, sizeof d.raw) != 0) {
     std::memcpy(d.raw, words.monthNames, sizeof d.raw);
+    d.lettered = true;
     for (int m = 0; m < 12; ++m) {
       d.upper[m] = DecodeNative(words.monthNames[m]);
       for (char32_t& c : d.upper[m]) c = UpperChar(c);
+      if (!d.upper[m].empty() && std::none_of(d.upper[m].begin(), d.upper[m].end(), NameLetter))
+        d.lettered = false;
     }
     d.valid = true;
   }
-  return d.upper;
+  return d;
 }
 
 }  // namespace
@@ -164,16 +175,22 @@ int ParseDate(PackedDate* out, const char* text, const char* format, const DateW
 
   // 3. Leading blanks off, upper case.
   t.DropLeadingBlanks();
-  for (size_t i = 0; i < t.n; ++i) t.c[i] = UpperChar(t.c[i]);
+  bool anyLetter = false;  // of the upper-case text, where the names are
+  for (size_t i = 0; i < t.n; ++i) {
+    char32_t c = t.c[i];
+    c = c < 0x80 ? (c >= 'a' && c <= 'z' ? c - 32 : c) : UpperChar(c);
+    t.c[i] = c;
+    anyLetter = anyLetter || NameLetter(c);
+  }
 
   // 4. A month name anywhere in the text stands for the month: its first
   // three characters go, the rest of the word is skipped as non-digits.
   int value[3] = {0, 0, 0};
   bool filled[3] = {false, false, false};
   bool monthByName = false;
-  const std::u32string* names = UpperMonthNames(words);
-  for (int m = 1; m <= 12 && !monthByName; ++m) {
-    const std::u32string& name = names[m - 1];
+  const MonthNames& names = UpperMonthNames(words);
+  for (int m = 1; m <= 12 && !monthByName && (anyLetter || !names.lettered); ++m) {
+    const std::u32string& name = names.upper[m - 1];
     if (name.empty()) continue;
     size_t at = t.Find(name);
     if (at == std::u32string::npos) continue;
