@@ -7,11 +7,7 @@
 #include <string>
 
 #include "crepro/cre_state.h"
-
-// A document or version number given as text: decimal digits only, not
-// empty, at most `max`. False for anything else (a number that does not fit
-// would otherwise name another document).
-bool ParseNumber(const char* text, uint32_t max, uint32_t* out);
+#include "lib/cmdline/numbers.h"  // ParseNumber
 
 // What ParseArguments found wrong, and the argument it names.
 enum class ArgumentError { kNone, kMissing, kDocument, kVersion };

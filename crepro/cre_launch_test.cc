@@ -19,20 +19,6 @@ namespace {
 
 TEST(CreSwitches, TableIsSound) { EXPECT_EQ(CheckSwitchTable(g_creSwitches, nullptr), 0); }
 
-TEST(CreArguments, NumbersAreDigitsOnlyAndFit) {
-  uint32_t n = 7;
-  EXPECT_TRUE(ParseNumber("0012", UINT32_MAX, &n));
-  EXPECT_EQ(n, 12u);
-  EXPECT_TRUE(ParseNumber("4294967295", UINT32_MAX, &n));
-  EXPECT_EQ(n, 4294967295u);
-  EXPECT_TRUE(ParseNumber("65535", UINT16_MAX, &n));
-  n = 7;
-  for (const char* bad : {"", "12A", "-1", "+3", " 1", "4294967296", "99999999999999999999"})
-    EXPECT_FALSE(ParseNumber(bad, UINT32_MAX, &n)) << bad;
-  EXPECT_FALSE(ParseNumber("65536", UINT16_MAX, &n));
-  EXPECT_EQ(n, 7u);
-}
-
 TEST(CreArguments, BatchNamesInAnyCase) {
   for (const char* yes : {"RUN.BAT", "run.bat", "Merge.Bat", "/opt/x.bat.sh", "a.BATCH"})
     EXPECT_TRUE(IsBatchName(yes)) << yes;

@@ -15,10 +15,6 @@ namespace {
 
 namespace lp = layout::profile;
 
-bool SameText(const ProfileRecord& a, const ProfileRecord& b, layout::Field f) {
-  return std::strncmp(ProfileText(a, f), ProfileText(b, f), f.width) == 0;
-}
-
 int WriteProfile(const ProfileRecord& asRead, const ProfileRecord& changed) {
   int rc = UpdateRecord(kTabProfile, asRead.bytes, changed.bytes);
   if (rc == 0) return kDone;
@@ -81,17 +77,29 @@ Outcome ReplaceLocation(ProfileRecord* profile) {
 }
 
 Outcome RebuildPath(ProfileRecord* profile) {
-  const ProfileRecord asRead = *profile;
+  // The build changes Location and File alone: they are kept aside, and
+  // the whole profile as read is put together again only when it is
+  // written (most documents of a run are already right).
+  char oldLocation[lp::kLocation.width], oldFile[lp::kFile.width];
+  std::memcpy(oldLocation, ProfileText(*profile, lp::kLocation), sizeof oldLocation);
+  std::memcpy(oldFile, ProfileText(*profile, lp::kFile), sizeof oldFile);
+  auto putBack = [&](ProfileRecord& p) {
+    std::memcpy(ProfileText(p, lp::kLocation), oldLocation, sizeof oldLocation);
+    std::memcpy(ProfileText(p, lp::kFile), oldFile, sizeof oldFile);
+  };
   DocNumber doc = ProfileDocNumber(*profile);
   Stream* err = g_program.err;
   if (int rc = EngBuildDocPath(profile->bytes); rc != 0) {
     LogMsg(err, "Unable to build new path for document %lu.", static_cast<unsigned long>(doc));
     ReportEngError(rc, err);
-    *profile = asRead;
+    putBack(*profile);
     return Outcome::kFailed;
   }
-  if (SameText(asRead, *profile, lp::kLocation) && SameText(asRead, *profile, lp::kFile))
+  if (std::strncmp(oldLocation, ProfileText(*profile, lp::kLocation), sizeof oldLocation) == 0 &&
+      std::strncmp(oldFile, ProfileText(*profile, lp::kFile), sizeof oldFile) == 0)
     return Outcome::kUnchanged;
+  ProfileRecord asRead = *profile;
+  putBack(asRead);
 
   const char* location = ProfileText(*profile, lp::kLocation);
   const char* file = ProfileText(*profile, lp::kFile);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "qlwin/docpath_compiled.h"
 #include "qlwin/layout/profile.h"
 #include "qlwin/qlwin.h"
 #include "qlwin/engine.h"
@@ -61,6 +62,7 @@ struct DocPathSetup {
   std::string rules_why;    // why a rule does not parse; empty when both do
   PathRule location, file;
   uint32_t fields = 0;      // the profile fields they use (PathRuleFields)
+  CompiledDocPath compiled;  // root and rules as steps over the record
 };
 
 const DocPathSetup& Setup() {
@@ -90,6 +92,7 @@ const DocPathSetup& Setup() {
                           &why))
     s.rules_why = "file rule: " + why;
   s.fields = PathRuleFields(s.location) | PathRuleFields(s.file);
+  s.compiled.Compile(s.root, s.location, s.file);
   s.generation = g;
   return s;
 }
@@ -104,6 +107,9 @@ int EngBuildDocPath(void* profile) {
   if (!StoreIsOpen()) return StoreFail(kEngFileNotOpen);
   if (!profile) return StoreFail(kEngInvalidParam);
   const DocPathSetup& setup = Setup();
+  // Most profiles take the steps; one the rules refuse is built again with
+  // strings, which say why.
+  if (setup.rules_why.empty() && setup.compiled.Build(profile)) return 0;
   thread_local std::string location, file;  // their room stays from call to call
   std::string why;
   bool built;

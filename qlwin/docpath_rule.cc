@@ -24,14 +24,15 @@ bool IsControl(unsigned char c) { return c < 32 || c == 127; }
 // Appends n in decimal, zero-padded to width digits (as "%0*u"; this runs for
 // every document whose path is built).
 void AppendPadded(std::string* s, uint32_t n, int width) {
-  char buf[16];
-  int len = 0;
+  char buf[24];  // width is at most 10, a uint32_t has at most 10 digits
+  char* end = buf + sizeof buf;
+  char* p = end;
   do {
-    buf[len++] = static_cast<char>('0' + n % 10);
+    *--p = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n != 0);
-  for (int i = len; i < width; ++i) *s += '0';
-  while (len > 0) *s += buf[--len];
+  while (end - p < width) *--p = '0';
+  s->append(p, static_cast<size_t>(end - p));
 }
 
 // Reads an unsigned decimal from s at *pos; false when there is no digit or it
@@ -133,22 +134,63 @@ const char* FieldLabel(const PathRule::Piece& p) {
   }
 }
 
-// Every directory level (or the file name) must be a real name.
+// Every directory level (or the file name) must be a real name: not empty,
+// not "." and not "..". One pass over the characters (this runs for every
+// document whose path is built).
 bool CheckComponents(std::string_view path, PathRuleKind kind, std::string* why) {
-  size_t start = 0;
-  while (true) {
-    size_t slash = path.find('/', start);
-    std::string_view part = path.substr(start, slash == std::string_view::npos ? slash
-                                                                              : slash - start);
-    if (part.empty() || part == "." || part == "..") {
-      *why = kind == PathRuleKind::File
-                 ? "file name \"" + std::string(path) + "\" is not a usable name"
-                 : "directory \"" + std::string(path) + "\" has an empty, \".\" or \"..\" level";
-      return false;
+  size_t length = 0;  // of the level so far
+  bool dots = true;   // it holds nothing but dots
+  for (size_t i = 0;; ++i) {
+    if (i == path.size() || path[i] == '/') {
+      if (length == 0 || (dots && length <= 2)) {
+        *why = kind == PathRuleKind::File
+                   ? "file name \"" + std::string(path) + "\" is not a usable name"
+                   : "directory \"" + std::string(path) + "\" has an empty, \".\" or \"..\" level";
+        return false;
+      }
+      if (i == path.size()) return true;
+      length = 0;
+      dots = true;
+    } else {
+      ++length;
+      dots = dots && path[i] == '.';
     }
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
   }
+}
+
+// ExpandPathRule appending to *out (what is there stays: only the appended
+// text is checked).
+bool AppendPathRule(const PathRule& rule, const DocPathValues& values, std::string* out,
+                    std::string* why) {
+  std::string& s = *out;
+  const size_t start = s.size();
+  for (const PathRule::Piece& p : rule.pieces) {
+    if (p.field == Field::Literal) {
+      s += p.literal;
+    } else if (p.field == Field::DocNum || p.field == Field::Version) {
+      uint32_t n = (p.field == Field::DocNum ? values.docnum : values.version) / p.divisor;
+      AppendPadded(&s, n, p.width);
+    } else {
+      std::string_view v = TrimRight(TextValue(p, values));
+      if (v.empty()) {
+        *why = std::string("the profile's ") + FieldLabel(p) + " is empty";
+        return false;
+      }
+      for (unsigned char c : v) {
+        if (c == '/' || IsControl(c)) {
+          *why = std::string("the profile's ") + FieldLabel(p) +
+                 " holds '/' or a control character";
+          return false;
+        }
+      }
+      s += v;
+    }
+  }
+  std::string_view added = std::string_view(s).substr(start);
+  if ((rule.kind == PathRuleKind::File || !added.empty()) &&
+      !CheckComponents(added, rule.kind, why))
+    return false;
+  return true;
 }
 
 }  // namespace
@@ -226,33 +268,8 @@ bool ExpandPathRule(const PathRule& rule, const DocPathValues& values, std::stri
                     std::string* why) {
   // Built in place: a bulk run builds a path for every document, and the
   // string keeps its room from one to the next.
-  std::string& s = *out;
-  s.clear();
-  for (const PathRule::Piece& p : rule.pieces) {
-    if (p.field == Field::Literal) {
-      s += p.literal;
-    } else if (p.field == Field::DocNum || p.field == Field::Version) {
-      uint32_t n = (p.field == Field::DocNum ? values.docnum : values.version) / p.divisor;
-      AppendPadded(&s, n, p.width);
-    } else {
-      std::string_view v = TrimRight(TextValue(p, values));
-      if (v.empty()) {
-        *why = std::string("the profile's ") + FieldLabel(p) + " is empty";
-        return false;
-      }
-      for (unsigned char c : v) {
-        if (c == '/' || IsControl(c)) {
-          *why = std::string("the profile's ") + FieldLabel(p) +
-                 " holds '/' or a control character";
-          return false;
-        }
-      }
-      s += v;
-    }
-  }
-  if ((rule.kind == PathRuleKind::File || !s.empty()) && !CheckComponents(s, rule.kind, why))
-    return false;
-  return true;
+  out->clear();
+  return AppendPathRule(rule, values, out, why);
 }
 
 bool BuildDocPathStrings(std::string_view root, std::string_view location_rule,
@@ -274,16 +291,15 @@ bool BuildDocPathStrings(std::string_view root, std::string_view location_rule,
 bool BuildDocPathFromRules(std::string_view root, const PathRule& loc_rule,
                            const PathRule& name_rule, const DocPathValues& values,
                            std::string* location, std::string* file, std::string* why) {
-  // Scratch strings that keep their room from call to call.
-  thread_local std::string dir, name, loc;
-  if (!ExpandPathRule(loc_rule, values, &dir, why) || !ExpandPathRule(name_rule, values, &name, why))
-    return false;
+  // Scratch strings that keep their room from call to call; the Location
+  // is built straight after the root.
+  thread_local std::string name, loc;
   loc.assign(root);
   loc += '/';
-  if (!dir.empty()) {
-    loc += dir;
-    loc += '/';
-  }
+  const size_t levels = loc.size();
+  if (!AppendPathRule(loc_rule, values, &loc, why) || !ExpandPathRule(name_rule, values, &name, why))
+    return false;
+  if (loc.size() > levels) loc += '/';
   if (loc.size() > kDocPathMax) {
     *why = "Location " + loc + " is " + std::to_string(loc.size()) + " characters long, " +
            std::to_string(kDocPathMax) + " fit";

@@ -93,9 +93,8 @@ struct Engine {
   bool in_read = false;
   int64_t read_start = 0;    // CoarseMs() when it began
   // The view mark (qlwin/read_ahead.cc): the back end's view version as read
-  // last (qlwin/store_backend.h), and the profiles a walk holds read ahead.
+  // last (qlwin/store_backend.h).
   int64_t data_version = -1;
-  uint32_t watch_low = 1, watch_high = 0;
   TableState tables[22];
   // A value the docnumber counter is known to have reached (it only grows,
   // so this stays true after commits; forgotten when a write rolls back).

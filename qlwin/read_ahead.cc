@@ -16,22 +16,26 @@ namespace {
 // Global, not per Engine: a mark taken before a close never equals one
 // taken after the next open.
 std::atomic<uint64_t> g_serial{1};
+// The profiles the walk holds read ahead (low > high: none). Set by the
+// walk and read by the writes of the same program thread, without the
+// engine lock: the walk narrows them before every document it hands out.
+// A watch left from an earlier dataset only makes the mark change more
+// often.
+std::atomic<uint32_t> g_watch_low{1}, g_watch_high{0};
 
 }  // namespace
 
 void ViewChanged() { ++g_serial; }
 
 void ViewProfileWritten(uint32_t doc) {
-  Engine* e = TheEngine();
-  if (e != nullptr && doc >= e->watch_low && doc <= e->watch_high) ++g_serial;
+  if (doc >= g_watch_low.load(std::memory_order_relaxed) &&
+      doc <= g_watch_high.load(std::memory_order_relaxed))
+    ++g_serial;
 }
 
 void EngWatchProfiles(uint32_t low, uint32_t high) {
-  EngineLock lock;
-  Engine* e = TheEngine();
-  if (e == nullptr) return;
-  e->watch_low = low;
-  e->watch_high = high;
+  g_watch_low.store(low, std::memory_order_relaxed);
+  g_watch_high.store(high, std::memory_order_relaxed);
 }
 
 namespace {

@@ -167,3 +167,15 @@ if [ -x "$BIN/QLImpPro" ]; then
   echo "== QLAdmin check $D (after the import)"
   "$QL" check "$D" || echo "(QLAdmin check ended with exit code $?)"
 fi
+if [ -x "$BIN/QLAddPro" ]; then
+  echo
+  echo "== QLAddPro '$HERE/inbox/*.txt' /user=ABAKER /type=MEMO /app=EDITOR /name=!FILENAME /credate /log=$D/add.log"
+  "$BIN/QLAddPro" "$HERE/inbox/*.txt" /user=ABAKER /type=MEMO /app=EDITOR '/name=!FILENAME' /credate \
+    "/data=$D" "/log=$D/add.log" </dev/null >"$D/addpro.log" 2>&1 || { cat "$D/addpro.log"; exit 1; }
+  tail -n 1 "$D/addpro.log"
+  echo "== $D/add.log (the success log)"
+  cat "$D/add.log"
+  echo
+  echo "== QLAdmin check $D"
+  "$QL" check "$D" || echo "(QLAdmin check ended with exit code $?)"
+fi

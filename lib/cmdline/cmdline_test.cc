@@ -131,6 +131,18 @@ TEST(ParseSwitches, AbsolutePathIsPositionalWhenItsDirectoryExists) {
         v.Parse({deeper});
       },
       ::testing::ExitedWithCode(kExitUsage), "Unknown switch. \\(TMP\\)");
+  // A path pattern: the directory part ends before its first wildcard.
+  Table w;
+  const std::vector<std::string> patterns = {dir / "*/x.txt", dir / "s?b/x", dir / "[ab]*",
+                                             dir.path() + "*/x"};
+  EXPECT_EQ(w.Parse(patterns), patterns);
+  EXPECT_EXIT(
+      {
+        qltest::ScreenOnStderr();
+        Table v;
+        v.Parse({dir / "sub/*.txt"});
+      },
+      ::testing::ExitedWithCode(kExitUsage), "Unknown switch. \\(TMP\\)");
 }
 
 // Usage errors: message on the screen (sent to stderr here) and exit code 1.

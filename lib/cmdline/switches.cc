@@ -66,14 +66,17 @@ std::size_t PathCapacity(const SwitchDef* e) {
 
 // An argument that begins with a slash, whose first switch name is not in
 // the table and whose directory part (up to its last slash, past the first
-// character) exists, is a positional path rather than switches.
+// character) exists, is a positional path rather than switches. In a path
+// pattern with wildcards ("*", "?", "[") the directory part ends before the
+// first of them (/srv/in/*/x.txt: /srv/in).
 bool IsPositionalPath(const char* arg, SwitchDef* table) {
   char name[kSwitchNameSize];
   ReadName(arg + 1, name);
   if (FindSwitch(table, name)) return false;
-  const char* last = std::strrchr(arg, '/');
-  if (last == arg) return false;
-  std::string dir(arg, static_cast<std::size_t>(last - arg));
+  std::string path(arg, std::strcspn(arg, "*?["));
+  const std::size_t last = path.rfind('/');
+  if (last == 0 || last == std::string::npos) return false;
+  std::string dir = path.substr(0, last);
   struct stat st;
   return ::stat(FileSystemName(dir.c_str()), &st) == 0 && S_ISDIR(st.st_mode);
 }

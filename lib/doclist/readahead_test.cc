@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "lib/console/console.h"
 #include "lib/doclist/doclist.h"
 #include "lib/engine/dataset.h"
 #include "lib/engine/dry_run.h"
+#include "lib/testing/child.h"
 #include "lib/testing/dataset.h"
 #include "lib/testing/faults.h"
 #include "lib/testing/scratch.h"
@@ -22,6 +26,7 @@
 #include "qlwin/layout/control.h"
 #include "qlwin/layout/profile.h"
 #include "qlwin/qlwin.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 
@@ -197,6 +202,53 @@ TEST_F(ReadAheadTest, AProfileTheRoutineWroteIsReadAgain) {
   EXPECT_EQ(NameSeen(seen, 150), "rewritten by 10");
   EXPECT_EQ(NameSeen(seen, 21), "doc 21");
   EXPECT_EQ(err_.Take(), "");
+}
+
+// A read that fails in the middle of a batch (the 150th step of the
+// cursor): the documents read before it are handed over, then the range
+// is reported and the walk goes no further.
+TEST_F(ReadAheadTest, AReadThatFailsEndsTheRangeAfterTheDocumentsReadBeforeIt) {
+  qltest::ScopedFaults faults("EngGetNext:150:-1:-107");
+  Seen seen;
+  EXPECT_NE(Walk("1-300", seen), 0);
+  std::vector<DocNumber> before;
+  for (DocNumber d = 1; d <= 151; ++d)
+    if (d != 65) before.push_back(d);
+  EXPECT_EQ(seen.docs, before);
+  EXPECT_EQ(NameSeen(seen, 151), "doc 151");
+  EXPECT_EQ(err_.Take(),
+            "Error reading the profiles of range 1-300\n  Error: (-1, -107) I/O error\n");
+}
+
+// A group that the engine's timer could not commit (undone) stops a
+// rewriting walk at the very next document, before it is handed over, as
+// reading each profile did: the read-ahead sees the group go.
+TEST_F(ReadAheadTest, AGroupTheTimerLostStopsTheWalkAtTheNextDocument) {
+  std::string path = ds_->path();
+  ds_.reset();  // the child opens the dataset itself
+  auto r = qltest::RunChild([&] {
+    static char data[kDatasetPathSize], strs[kDatasetPathSize];
+    std::snprintf(data, sizeof data, "%s", path.c_str());
+    std::snprintf(strs, sizeof strs, "%s", qltest::StringsFile().c_str());
+    static bool open = false;
+    ConnectDataset("/nowhere/QLChgPro", data, strs, nullptr, &open, nullptr);
+    if (EngSetSetting("group_ms", "20") != 0) ExitProgram(61);
+    setenv("QL_FAULT", "CommitGroup:1:-1:-107", 1);
+    EngFaultReset();
+    static Seen seen;
+    seen.rewrite = true;
+    seen.at = [](DocNumber doc) {
+      if (doc == 150) usleep(300 * 1000);  // the timer commits docs 101-150, and fails
+      if (doc == 151) ExitProgram(62);     // handed over: not reached
+    };
+    const char* items[] = {"101-300", nullptr};
+    ProcessDocumentList(items, Take, &seen, 0x0FD, "", StdErr);
+    ExitProgram(63);  // not reached
+  });
+  EXPECT_EQ(r.code, 7) << r.output;
+  EXPECT_TRUE(r.Has("Error committing changes to the dataset.\n  Error: (-1, -107) I/O error\n"
+                    "Program aborted."))
+      << r.output;
 }
 
 }  // namespace

@@ -26,17 +26,17 @@ EntryText StoreEntryText(char* out, std::size_t capacity, const char* native) {
   return EntryText::kStored;
 }
 
-bool StoreEntryTextMsg(char* out, std::size_t capacity, const char* native) {
+bool StoreEntryTextMsg(char* out, std::size_t capacity, const char* native, Stream* msg) {
   switch (StoreEntryText(out, capacity, native)) {
     case EntryText::kStored:
       return true;
     case EntryText::kTooLong:
       // The start of the text names it; the whole of it would wrap the line.
-      PrintMsg("Value longer than %d characters: %s...\n", static_cast<int>(capacity - 1),
-               std::string(native, Utf8PrefixOfChars(native, 20)).c_str());
+      FilePrintf(msg, "Value longer than %d characters: %s...\n", static_cast<int>(capacity - 1),
+                 std::string(native, Utf8PrefixOfChars(native, 20)).c_str());
       return false;
     case EntryText::kNoInternalForm:
-      PrintMsg("Value holds a character that cannot be stored: %s\n", native);
+      FilePrintf(msg, "Value holds a character that cannot be stored: %s\n", native);
       return false;
   }
   return false;

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "lib/console/stream.h"
+
 enum class EntryText {
   kStored,          // converted and stored
   kTooLong,         // more characters than the entry holds
@@ -18,8 +20,10 @@ enum class EntryText {
 // unless kStored.
 EntryText StoreEntryText(char* out, std::size_t capacity, const char* native);
 
-// Stores like StoreEntryText; a refused text is reported on the screen:
+// Stores like StoreEntryText; a refused text is reported on `msg` (the
+// screen unless another stream is given):
 //   "Value longer than %d characters: %s...\n" (its first 20 characters)
 //   "Value holds a character that cannot be stored: %s\n"
 // True when stored.
-bool StoreEntryTextMsg(char* out, std::size_t capacity, const char* native);
+bool StoreEntryTextMsg(char* out, std::size_t capacity, const char* native,
+                       Stream* msg = StdOut);

@@ -7,8 +7,9 @@
 S=$(mktemp -d /tmp/qla.XXXXXX)
 trap 'rm -rf "$S"' EXIT
 D="$S/demo"
-QL_DEMO_DIR="$D" sh "$QL_SOURCE_DIR/examples/demo/run-demo.sh" "$(dirname "$QL_BIN_DIR")" >"$T/out" 2>"$T/err"
+QL_DEMO_DIR="$D" sh "$QL_SOURCE_DIR/examples/demo/run-demo.sh" "$(dirname "$QL_BIN_DIR")" >"$T/demo" 2>"$T/err"
 rc=$?
+cp "$T/demo" "$T/out"
 expect_rc "run-demo.sh" 0
 expect_grep "demo is clean" "$D: no problems found" "$T/err"
 expect_grep "profiles loaded" "profiles.csv: 310 records loaded into profiles" "$T/out"
@@ -25,4 +26,9 @@ src=$(grep '^1002,' "$QL_SOURCE_DIR/examples/demo/profiles.csv" | awk -F, '{prin
 loc=$(find "$D/storage" -name '00001002.*' | sort | tail -n 1)
 cmp -s "$loc" "$QL_SOURCE_DIR/examples/demo/$src" && ok "stored file is the sample" \
   || fail "stored file is the sample" "$loc vs $src"
+# The demo's QLAddPro step adds the three files of examples/demo/inbox and
+# shows its count line and its success log.
+expect_grep "inbox added" "3 files: 3 added, 0 failed." "$T/demo"
+[ "$(grep -c '/examples/demo/inbox/.*\.txt) successfully added$' "$T/demo")" = 3 ] \
+  && ok "the success log shown" || fail "the success log shown" "$(grep -F 'successfully added' "$T/demo")"
 finish
