@@ -13,9 +13,7 @@
 namespace {
 
 constexpr int kBusyTimeoutMs = 60000;
-// The page cache's limit and how many WAL pages a checkpoint waits for (see
-// OpenSqliteBackend).
-constexpr int kCacheKiB = 16 * 1024;
+// How many WAL pages a checkpoint waits for (see OpenSqliteBackend).
 constexpr int kCheckpointPages = 20000;
 
 // Tables of the engine itself, beside the record tables (tables.h).
@@ -127,15 +125,13 @@ int OpenSqliteBackend(const std::string& dir, std::unique_ptr<StoreBackend>* out
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 1);
   // The savepoint of each operation journals the pages it changes: keep that
-  // journal in memory, not in a temporary file. The page cache (at most
-  // kCacheKiB, taken as pages are used) holds a write group's pages, text-index
-  // merges included, so that they are not spilled to the WAL mid-group; the
-  // WAL is copied back into dataset.db every kCheckpointPages pages instead
-  // of every 1000, so that a page rewritten by many groups (the index's, the
-  // tables' inner pages) is copied and synced once per checkpoint, not once
-  // per few groups. The two took a tenth to a third off a bulk import.
+  // journal in memory, not in a temporary file. The WAL is copied back into
+  // dataset.db every kCheckpointPages pages instead of every 1000, so that a
+  // page rewritten by many write groups (the text index's, the tables' inner
+  // pages) is copied back and synced once per checkpoint, not once per few
+  // groups. (The page cache stays at its default: a larger one fills up as a
+  // walk reads, so a program's memory would grow with the dataset up to it.)
   static const std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY; "
-                                     "PRAGMA cache_size=-" + std::to_string(kCacheKiB) + "; "
                                      "PRAGMA wal_autocheckpoint=" + std::to_string(kCheckpointPages);
   rc = sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
