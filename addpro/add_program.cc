@@ -203,9 +203,14 @@ int AddRunTemplates(int count, char** list) {
   StartTally();
   FinishEarlierRemovals();
   // Every template is used: one that matches nothing is reported and
-  // counted, and the run goes on with the next.
+  // counted (unless its files were the earlier run's, removed just now),
+  // and the run goes on with the next.
   for (int i = 1; i < count; ++i) {
     if (ExpandTemplate(list[i], AddFile, nullptr) != 0) continue;
+    if (FinishedByEarlierRun(list[i])) {
+      LogMsg(g_program.err, "%s: no file left: an earlier run had added them.", list[i]);
+      continue;
+    }
     LogMsg(g_program.err, "%s: no file matches.", list[i]);
     CountRefusedItem();
   }

@@ -1,7 +1,11 @@
 // The sources QLAddPro /del removes, recorded with their documents.
 #include "addpro/add_removals.h"
 
+#include <fnmatch.h>
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include "lib/console/console.h"
 #include "lib/console/exit_codes.h"
@@ -38,6 +42,13 @@ bool StillTheStoredFile(uint64_t doc, const char* path) {
          stored.minute == source.minute && stored.second == source.second;
 }
 
+// The sources FinishEarlierRemovals removed (at most the few groups a
+// crash cut short).
+std::vector<std::string>& Finished() {
+  static std::vector<std::string> paths;
+  return paths;
+}
+
 // A commit that failed (rc not 0) ENDS THE RUN (exit code 7).
 void StopIfCommitFailed(int rc) {
   if (rc == kEngOk) return;
@@ -69,7 +80,13 @@ void FinishEarlierRemovals() {
   while ((rc = EngNextImportRemoval(kRemovalKey, after, &doc, path.data(), path.size())) == kEngOk) {
     after = doc;
     ++found;
-    if (StillTheStoredFile(doc, path.c_str()) && RemoveFile(path.c_str()) == 0) ++removed;
+    if (StillTheStoredFile(doc, path.c_str()) && RemoveFile(path.c_str()) == 0) {
+      ++removed;
+      Finished().emplace_back(path.c_str());
+      LogMsg(g_program.success,
+             "Document %lu (%s) was added by an earlier run: its source is removed now",
+             static_cast<unsigned long>(doc), path.c_str());
+    }
   }
   if (EngGetLastError() != kEngNoNext) {
     LogMsg(g_program.err, "Error reading the removals an earlier run recorded.");
@@ -124,4 +141,19 @@ void ForgetRemovals() {
   // their records go.
   Commit();
   Forget("of this run");
+}
+
+bool FinishedByEarlierRun(const char* pattern) {
+  if (Finished().empty() || pattern == nullptr || pattern[0] == '\0') return false;
+  // The removed paths are absolute: so is the pattern (a relative one from
+  // the working directory).
+  std::string full = pattern;
+  if (full[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return false;
+    full = std::string(cwd) + "/" + full;
+  }
+  for (const std::string& path : Finished())
+    if (fnmatch(full.c_str(), path.c_str(), FNM_PATHNAME | FNM_PERIOD) == 0) return true;
+  return false;
 }

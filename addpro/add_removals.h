@@ -33,3 +33,8 @@ void EndDocumentUnit(bool keep, const ProfileRecord* undoneCopy);
 // The normal end of a run under /del: commits (the last sources go), then
 // forgets the run's records.
 void ForgetRemovals();
+
+// True when `pattern` (a file template, native) matches a source that
+// FinishEarlierRemovals removed: a template that matches no file then is
+// not refused, its files were added by the earlier run.
+bool FinishedByEarlierRun(const char* pattern);
