@@ -5,6 +5,7 @@
 #include <string>
 
 #include "addpro/add_fields.h"
+#include "addpro/add_removals.h"
 #include "addpro/add_response.h"
 #include "addpro/add_state.h"
 #include "lib/charset/cp1252.h"
@@ -12,6 +13,7 @@
 #include "lib/docfiles/ins_pro.h"
 #include "lib/docfiles/oam.h"
 #include "lib/engine/dataset.h"
+#include "lib/engine/file_handles.h"
 #include "lib/profile/custom_fields.h"
 #include "lib/profile/dates.h"
 #include "lib/replace/entry_text.h"
@@ -158,13 +160,29 @@ bool AddFile(const char* path, uint32_t pending) {
   }
   LayOverProfile(p, value, vars.fileDate);
 
+  // Under /del the document and the record of its source's removal are
+  // written in one unit; the source goes once that is committed (InsPro is
+  // not asked to remove it: the record comes first).
   unsigned flags = 0;
   if (run.response != nullptr) flags |= kInsProKeepPath;
-  if (g_add.del) flags |= kInsProDeleteSource;
+  if (g_add.del && !BeginDocumentUnit()) {
+    NotAdded("", pending, path);
+    return false;
+  }
   if (g_program.debug) PrintMsg("Inserting profile\n");
   if (InsPro(p, source, nullptr, flags, err) != kDone) {
+    if (g_add.del) EndDocumentUnit(true, nullptr);
     NotAdded("Error inserting profile.  ", pending, path);
     return false;
+  }
+  if (g_add.del) {
+    if (!RecordRemoval(p, path)) {
+      EndDocumentUnit(false, &p);
+      NotAdded("", pending, path);
+      return false;
+    }
+    EndDocumentUnit(true, nullptr);
+    RemoveLocalFileAfterCommit(path);
   }
   // A write group the engine could not commit (its insert, or a later
   // write of the same group) took this document with it: the run ends

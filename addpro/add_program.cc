@@ -7,6 +7,7 @@
 
 #include "addpro/add_fields.h"
 #include "addpro/add_one.h"
+#include "addpro/add_removals.h"
 #include "addpro/add_response.h"
 #include "addpro/add_state.h"
 #include "addpro/add_templates.h"
@@ -200,13 +201,20 @@ int AddRunTemplates(int count, char** list) {
   run.control = ReadControl();
   std::snprintf(run.dateFormat, sizeof run.dateFormat, "%s", DatasetDateFormat(run.control));
   StartTally();
+  FinishEarlierRemovals();
   // Every template is used: one that matches nothing is reported and
-  // counted, and the run goes on with the next.
+  // counted (unless its files were the earlier run's, removed just now),
+  // and the run goes on with the next.
   for (int i = 1; i < count; ++i) {
     if (ExpandTemplate(list[i], AddFile, nullptr) != 0) continue;
+    if (FinishedByEarlierRun(list[i])) {
+      LogMsg(g_program.err, "%s: no file left: an earlier run had added them.", list[i]);
+      continue;
+    }
     LogMsg(g_program.err, "%s: no file matches.", list[i]);
     CountRefusedItem();
   }
+  if (g_add.del) ForgetRemovals();
   AddExit();
   return kExitNormal;
 }

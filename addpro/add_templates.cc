@@ -21,6 +21,19 @@ bool HasWildcard(const std::string& text) {
   return text.find_first_of("*?[\\") != std::string::npos;
 }
 
+// The entries of a directory for glob, without "." and "..": a wildcard
+// such as ".*" must not take the directory itself or climb to its parent
+// (a "." or ".." written out in the template is still followed).
+void* OpenForGlob(const char* path) { return opendir(path); }
+void CloseForGlob(void* dir) { closedir(static_cast<DIR*>(dir)); }
+dirent* ReadForGlob(void* dir) {
+  while (dirent* e = readdir(static_cast<DIR*>(dir)))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) return e;
+  return nullptr;
+}
+int StatForGlob(const char* path, struct stat* st) { return stat(path, st); }
+int LstatForGlob(const char* path, struct stat* st) { return lstat(path, st); }
+
 // The directories the directory part names, resolved, in name order.
 std::vector<std::string> Directories(const std::string& part) {
   std::vector<std::string> named;
@@ -28,7 +41,12 @@ std::vector<std::string> Directories(const std::string& part) {
     named.push_back(part);
   } else {
     glob_t g{};
-    if (glob(FileSystemName(part.c_str()), GLOB_ONLYDIR, nullptr, &g) == 0)
+    g.gl_opendir = OpenForGlob;
+    g.gl_closedir = CloseForGlob;
+    g.gl_readdir = ReadForGlob;
+    g.gl_stat = StatForGlob;
+    g.gl_lstat = LstatForGlob;
+    if (glob(FileSystemName(part.c_str()), GLOB_ONLYDIR | GLOB_ALTDIRFUNC, nullptr, &g) == 0)
       for (std::size_t i = 0; i < g.gl_pathc; ++i) named.emplace_back(g.gl_pathv[i]);
     globfree(&g);
     std::sort(named.begin(), named.end());

@@ -65,6 +65,16 @@ TEST_F(TemplateTest, TheDirectoryIsResolvedAndMayHoldWildcards) {
             (std::vector<std::string>{root_ + "/in/a.txt", root_ + "/other/a.txt"}));
   EXPECT_EQ(Expand(root_ + "/in*/[mc]*"),
             (std::vector<std::string>{root_ + "/in/c.doc", root_ + "/in2/m.txt"}));
+  // A wildcard takes hidden directories, never "." or "..": "in/.*/*.txt"
+  // is no way to the files of "in" or of the tree above it. Written out,
+  // ".." is followed.
+  std::filesystem::create_directories(root_ + "/in/.cache");
+  qltest::WriteFile(root_ + "/in/.cache/h.txt", "h");
+  qltest::WriteFile(root_ + "/top.txt", "t");
+  EXPECT_EQ(Expand(root_ + "/in/.*/*.txt"), std::vector<std::string>{root_ + "/in/.cache/h.txt"});
+  EXPECT_EQ(Expand(root_ + "/in/.?/*.txt"), std::vector<std::string>{});
+  EXPECT_EQ(Expand(root_ + "/in*/../other/a.txt"),
+            (std::vector<std::string>{root_ + "/other/a.txt", root_ + "/other/a.txt"}));
   ASSERT_EQ(chdir("/"), 0);
 }
 

@@ -23,14 +23,15 @@ Column MakeText(const std::string& name, layout::Field f, bool code) {
   c.name = name;
   c.load = [f, code](const AdminContext&, const std::string& text, unsigned char* rec,
                      std::string* why) {
+    // Most cells of a load are empty (a column the file does not have).
+    if (text.empty()) {
+      layout::PutText(rec, f, "");
+      return true;
+    }
     std::string internal;
     if (!ToInternal(text, f.width, &internal, why)) return false;
-    if (code) {
-      std::vector<char> buf(internal.begin(), internal.end());
-      buf.push_back('\0');
-      EngNormalizeKey(buf.data());
-      internal = buf.data();
-    }
+    // A code is normalised in place (it holds no NUL: ToInternal refuses one).
+    if (code) EngNormalizeKey(internal.data());
     layout::PutText(rec, f, internal.c_str());
     return true;
   };

@@ -9,8 +9,8 @@
 // A load streams: each row is checked, completed and written before the
 // next is read. Rows without a DocNumber are numbered from the dataset's
 // counter, above every number the file gives (the file's DocNumber column
-// is scanned for its highest number first), so a numbered row never meets
-// the number of a row before it.
+// is scanned for its highest number when the first such row comes), so a
+// numbered row never meets the number of a row before it.
 #include <cstring>
 #include <list>
 #include <map>
@@ -226,15 +226,6 @@ class ProfilesCodec : public TableCodec {
       if (layout.place[i] == 0) numberField_ = i;  // DocNumber
     highestGiven_ = 0;
     nextNumber_ = 0;
-    if (numberField_ != kNone) {
-      input.ScanColumn(numberField_, [this](int, std::string_view text) {
-        uint64_t doc;
-        std::string why;
-        if (ParseUnsigned(std::string(text), UINT32_MAX, &doc, &why) && doc > highestGiven_)
-          highestGiven_ = doc;
-        return true;
-      });
-    }
     return 0;
   }
 
@@ -307,6 +298,17 @@ class ProfilesCodec : public TableCodec {
   int DrawStreamNumber(PendingProfile* p, std::string* error) {
     uint64_t doc = nextNumber_;
     if (doc == 0) {
+      // The file's highest number, found when the first row needs a new
+      // one (a file whose rows all have their number is not read twice).
+      if (numberField_ != kNone) {
+        input_->ScanColumn(numberField_, [this](int, std::string_view text) {
+          uint64_t given;
+          std::string why;
+          if (ParseUnsigned(std::string(text), UINT32_MAX, &given, &why) && given > highestGiven_)
+            highestGiven_ = given;
+          return true;
+        });
+      }
       uint32_t drawn = 0;
       int rc = EngNewDocNumber(&drawn);
       if (rc != 0) {

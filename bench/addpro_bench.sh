@@ -4,7 +4,9 @@
 # (bench/pairs.bash), each run on a fresh copy of the same empty dataset at
 # the same path: cp of the same files into a directory, then one sqlite3
 # transaction that inserts the same rows (a 573-byte profile and an activity
-# record per file). Then QLAddPro's peak memory at 1 000, 10 000 and MEMN
+# record per file); and QLAddPro /del against QLAddPro without it plus a
+# removal of the sources. Then
+# QLAddPro's peak memory at 1 000, 10 000 and MEMN
 # files (default 100 000, of 1 KB each: the memory does not depend on the
 # files' size), to show that it does not grow with the number of files.
 #   bash bench/addpro_bench.sh [BUILD_DIR] [N] [SIZE] [MEMN] [PAIRS]
@@ -56,7 +58,22 @@ pair_bench "QLAddPro $N files of $SIZE bytes / cp + sqlite3 insert" "$PAIRS" "$p
   '[ "$(ls "$W/copies" | wc -l)" = '"$N"' ] && [ "$(sql "$W/run/dataset.db" "$profiles")" = '"$N"' ]' \
   -- "$BIN/QLAddPro" "/data=$W/run" /user=BENCH /type=MEMO /app=WORD "/log=$W/add.log" "$W/in/*.dat" \
   -- bash "$W/by-hand.sh"
-rm -rf "$W/in" "$W/copies" "$W/run"
+
+# What /del costs beyond removing the files: each document and the record
+# of its source's removal in one unit, the source removed after the commit;
+# against the same run without /del followed by a removal of every source
+# (find -delete). Both sides take a fresh copy of the files at the same path.
+prepare_del="$prepare"'; rm -rf "$W/src"; cp -a "$W/in" "$W/src"; sync'
+cat >"$W/add-then-rm.sh" <<EOF
+"$BIN/QLAddPro" "/data=$W/run" /user=BENCH /type=MEMO /app=WORD "/log=$W/add.log" "$W/src/*.dat" &&
+find "$W/src" -type f -delete
+EOF
+pair_bench "QLAddPro /del / QLAddPro then find -delete, $N files" "$PAIRS" "$prepare_del" \
+  '[ -z "$(ls "$W/src")" ] && [ "$(sql "$W/run/dataset.db" "$profiles")" = '"$N"' ]' \
+  '[ -z "$(ls "$W/src")" ] && [ "$(sql "$W/run/dataset.db" "$profiles")" = '"$N"' ]' \
+  -- "$BIN/QLAddPro" "/data=$W/run" /user=BENCH /type=MEMO /app=WORD /del "/log=$W/add.log" "$W/src/*.dat" \
+  -- bash "$W/add-then-rm.sh"
+rm -rf "$W/in" "$W/src" "$W/copies" "$W/run"
 
 # Peak memory at 1 000, 10 000 and MEMN files of 1 KB (each run checked: every
 # file added).

@@ -10,12 +10,14 @@
 #     of the same records.
 # Then the peak memory of both programs over 10 000 profiles, to show that it
 # does not grow with the number of documents.
-#   bash bench/change_bench.sh [BUILD_DIR] [N] [PAIRS]
+#   bash bench/change_bench.sh [BUILD_DIR] [N] [PAIRS] [chg|fix|all]
+# (the last argument runs one of the two pairs alone; default all).
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=${1:-build}
 N=${2:-100000}
 PAIRS=${3:-5}
+WHAT=${4:-all}
 BIN=$(cd "$BUILD/bin" && pwd)
 FLOOR=$(cd "$BUILD/bench" && pwd)
 W=$(mktemp -d /tmp/qlchg.XXXXXX)
@@ -31,13 +33,13 @@ BENCH_HEX=42454E434800000000  # "BENCH" and four NUL bytes: the author field
 changed="SELECT count(*) FROM profiles WHERE hex(substr(rec, 7, 9)) = '$BENCH_HEX'"
 activity="SELECT count(*) FROM activity"
 before=$(sql "$W/ds/dataset.db" "$activity")
-pair_bench "QLChgPro /chg=author $N / change floor" "$PAIRS" 'fresh_copy "$W/ds" "$W/run"' \
+[ "$WHAT" = fix ] || pair_bench "QLChgPro /chg=author $N / change floor" "$PAIRS" 'fresh_copy "$W/ds" "$W/run"' \
   '[ "$(sql "$W/run/dataset.db" "$changed")" = '"$N"' ] && [ "$(wc -l <"$W/chg.log")" = '"$N"' ] && [ "$(sql "$W/run/dataset.db" "$activity")" = $((before + N)) ]' \
   '[ "$(sql "$W/run/dataset.db" "$changed")" = '"$N"' ] && [ "$(wc -l <"$W/chg.log")" = '"$N"' ] && [ "$(sql "$W/run/dataset.db" "$activity")" = $((before + N)) ]' \
   -- "$BIN/QLChgPro" /nc /chg=author,*,BENCH "/log=$W/chg.log" "/data=$W/run" 1- \
   -- "$FLOOR/change_floor" "$W/run/dataset.db" "$W/chg.log" BENCH
 
-pair_bench "QLFixLF 1- $N / read-only walk" "$PAIRS" 'fresh_copy "$W/ds" "$W/run"' \
+[ "$WHAT" = chg ] || pair_bench "QLFixLF 1- $N / read-only walk" "$PAIRS" 'fresh_copy "$W/ds" "$W/run"' \
   '[ ! -s "$W/fix.log" ]' ':' \
   -- "$BIN/QLFixLF" "/log=$W/fix.log" "/data=$W/run" 1- \
   -- "$FLOOR/walk_floor" "$W/run/dataset.db"

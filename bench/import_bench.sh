@@ -10,8 +10,8 @@
 # Each run starts from a fresh copy of the same empty dataset (or nothing,
 # for the baselines) at the same path. Then the peak memory of an import
 # without files at SMALL and LARGE lines (defaults 10 000 and 1 000 000),
-# which must be flat. QL_IMPORT_PERF=1 also records a perf profile of a plain
-# import (perf must be installed).
+# which must be flat. QL_IMPORT_PERF=1 also records a perf profile of an
+# indexed import of 10 000 lines (perf must be installed).
 #   bash bench/import_bench.sh [BUILD_DIR] [N] [PAIRS] [SMALL] [LARGE]
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -69,10 +69,14 @@ indexed() { stored && [ "$(sqlite3 "$W/ds/dataset.db" "SELECT count(*) FROM doc_
 fts_done() { copied && [ "$(sqlite3 "$W/base.db" "SELECT count(*) FROM t")" = "$N" ]; }
 
 if [ "${QL_IMPORT_PERF:-0}" = 1 ]; then
+  # The first 10 000 lines of the indexed import, with the call stacks
+  # unwound from DWARF (SQLite is built without frame pointers).
   eval "$prepare"
-  perf record -g -o "$W/perf.data" "$BIN/QLImpPro" "$W/plain.txt" "$W/def.txt" "/data=$W/ds" \
-    </dev/null >/dev/null 2>&1
-  perf report -i "$W/perf.data" --children --sort symbol --stdio 2>/dev/null | grep -v '^#' | grep '%' | head -40
+  head -n 10000 "$W/indexed.txt" >"$W/perf.txt"
+  perf record -F 499 --call-graph dwarf,16384 -o "$W/perf.data" "$BIN/QLImpPro" "$W/perf.txt" \
+    "$W/def.txt" "/data=$W/ds" </dev/null >/dev/null 2>&1
+  perf report -i "$W/perf.data" --children --sort symbol --stdio -g none 2>/dev/null \
+    | grep -v '^#' | grep '%' | grep -v ' 0x0' | head -60
 fi
 
 pair_bench "QLImpPro $N lines with 10 KB files, type not indexed / cp + sqlite3 .import" "$PAIRS" \

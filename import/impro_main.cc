@@ -1,4 +1,10 @@
 // QLImpPro: imports documents listed in a text file (import/imp_program.cc).
 #include "import/imp_program.h"
+#include "qlwin/qlwin_import.h"
 
-int main(int argc, char** argv) { return ProgramMain(kImpProgram, argc, argv); }
+int main(int argc, char** argv) {
+  // An import writes many new records: the larger page cache is worth its
+  // bounded memory here.
+  EngUseBulkPageCache(1);
+  return ProgramMain(kImpProgram, argc, argv);
+}

@@ -108,4 +108,45 @@ TEST_F(ViewMarkTest, ChangesWithAClose) {
   EXPECT_NE(EngViewMark(), mark);
 }
 
+// EngGetNextProfiles reads as EngGetNext calls would: from the cursor, one
+// record after another, ending after the first beyond `last`, after max
+// records, at the end of the table or at a failing read, with the cursor
+// on the last record read; each read counts as an EngGetNext for faults.
+TEST_F(ViewMarkTest, ProfilesReadInOneCallAsByEngGetNext) {
+  struct Case {
+    uint32_t from, last;
+    int max;
+    const char* faults;
+    int result, count, then;  // then: what EngGetNext gives afterwards (a doc, 0 for -102)
+  };
+  const Case cases[] = {
+      {3, 6, 10, nullptr, 0, 4, 8},             // 4..7, the 7 beyond 6 kept
+      {3, 20, 5, nullptr, 0, 5, 9},             // max
+      {17, 100, 10, nullptr, -1, 3, 0},         // 18..20, then the end
+      {3, 20, 10, "EngGetNext:3:-1:-107", -1, 2, 6},
+      {3, 20, 0, nullptr, 0, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    qltest::SetFaults(c.faults);
+    Rec start = Profile(c.from);
+    ASSERT_EQ(EngGetEqual(kTabProfile, 1, start.data()), 0);
+    std::vector<unsigned char> out(layout::profile::kSize * 12, 0xEE);
+    int count = -1;
+    int rc = EngGetNextProfiles(c.last, out.data(), c.max, &count);
+    EXPECT_EQ(rc, c.result);
+    if (rc != 0) {
+      EXPECT_EQ(EngGetLastError(), c.faults != nullptr ? -107 : kEngNoNext);
+    }
+    EXPECT_EQ(count, c.count);
+    for (int i = 0; i < count; ++i)
+      EXPECT_EQ(layout::GetU32(out.data() + i * layout::profile::kSize, layout::profile::kDocNumber),
+                c.from + 1 + i);
+    qltest::SetFaults(nullptr);
+    Rec next(layout::profile::kSize);
+    int got = EngGetNext(kTabProfile, 1, next.data());
+    EXPECT_EQ(got == 0 ? layout::GetU32(next.data(), layout::profile::kDocNumber) : 0, c.then);
+  }
+}
+
 }  // namespace

@@ -60,7 +60,25 @@ int Read(const TableDef& t, const KeyDef& k, StoreSeek op, const std::string& ke
   return TheStore()->ReadRecord(t, k, op, keyval, id, out_id, &TheEngine()->scratch);
 }
 
-// Moves the cursor one record in direction dir (+1 next, -1 prev).
+// Moves the cursor of table t one record in direction dir (+1 next, -1 prev)
+// under key k, inside an engine call.
+int StepOne(const TableDef& t, const KeyDef& k, void* record, int dir) {
+  int end = dir > 0 ? kEngNoNext : kEngBeginningOfFile;
+  Cursor& c = TheEngine()->tables[t.number].cursor;
+  if (!c.positioned) return StoreFail(dir > 0 ? kEngNoPrior : kEngBeginningOfFile);
+  std::string kv = c.key == k.number ? c.keyval : EncodeKey(k, c.rec.data());
+  int64_t id = 0;
+  int r = Read(t, k, dir > 0 ? StoreSeek::kNext : StoreSeek::kPrev, kv, c.rowid, &id);
+  if (r < 0) return -1;
+  if (r == 0) {
+    // At the end the cursor stays where it was, now under this key.
+    c.key = k.number;
+    c.keyval = kv;
+    return StoreFail(end);
+  }
+  return Place(t, k, id, record);
+}
+
 int Step(int table, int key, void* record, int dir, const char* name) {
   ApiCall call;
   int frc;
@@ -69,20 +87,7 @@ int Step(int table, int key, void* record, int dir, const char* name) {
   const KeyDef* k;
   if (Resolve(table, key, &t, &k) != 0) return -1;
   if (record == nullptr) return StoreFail(kEngInvalidParam);
-  int end = dir > 0 ? kEngNoNext : kEngBeginningOfFile;
-  Cursor& c = TheEngine()->tables[table].cursor;
-  if (!c.positioned) return StoreFail(dir > 0 ? kEngNoPrior : kEngBeginningOfFile);
-  std::string kv = c.key == k->number ? c.keyval : EncodeKey(*k, c.rec.data());
-  int64_t id = 0;
-  int r = Read(*t, *k, dir > 0 ? StoreSeek::kNext : StoreSeek::kPrev, kv, c.rowid, &id);
-  if (r < 0) return -1;
-  if (r == 0) {
-    // At the end the cursor stays where it was, now under this key.
-    c.key = k->number;
-    c.keyval = kv;
-    return StoreFail(end);
-  }
-  return Place(*t, *k, id, record);
+  return StepOne(*t, *k, record, dir);
 }
 
 // Finds the stored row of rec's primary key: 1 with *id (the stored
@@ -208,6 +213,26 @@ int EngGetGreater(int table, void* record) {
 }
 
 int EngGetNext(int table, int key, void* record) { return Step(table, key, record, +1, "EngGetNext"); }
+
+int EngGetNextProfiles(uint32_t last, void* records, int max, int* count) {
+  ApiCall call;
+  if (count == nullptr) return StoreFail(kEngInvalidParam);
+  *count = 0;
+  const TableDef* t;
+  const KeyDef* k;
+  if (Resolve(kTabProfile, 1, &t, &k) != 0) return -1;
+  if (records == nullptr || max < 0) return StoreFail(kEngInvalidParam);
+  unsigned char* at = static_cast<unsigned char*>(records);
+  for (int i = 0; i < max; ++i, at += t->size) {
+    // Each read is an EngGetNext to the fault tables as well.
+    int frc;
+    if (FaultCheck("EngGetNext", &frc)) return frc;
+    if (int rc = StepOne(*t, *k, at, +1); rc != 0) return rc;
+    ++*count;
+    if (layout::GetU32(at, layout::profile::kDocNumber) > last) break;
+  }
+  return 0;
+}
 
 int EngGetPrev(int table, int key, void* record) { return Step(table, key, record, -1, "EngGetPrev"); }
 

@@ -88,9 +88,17 @@ int ExpandRange(Walk& walk, const char* item) {
     int read = EngGetEqual(kTabProfile, 1, at->bytes);
     if (read != 0 && NothingMore(read)) read = EngGetGreater(kTabProfile, at->bytes);
     int count = 0;
-    while (read == 0 && ProfileDocNumber(*at) <= last && count < kRangeBatch) {
+    if (keep && read == 0 && ProfileDocNumber(*at) <= last) {
+      // The rest of the batch and the one after it in one engine call.
+      int more_read = 0;
+      read = EngGetNextProfiles(last, profiles[1].bytes, kRangeBatch, &more_read);
+      // A failed read ends the batch after the ones read before it.
+      count = read == 0 ? more_read : more_read + 1;
+      for (int i = 0; i < count; ++i) batch[i] = ProfileDocNumber(profiles[i]);
+      at = &profiles[count];
+    }
+    while (!keep && read == 0 && ProfileDocNumber(*at) <= last && count < kRangeBatch) {
       batch[count++] = ProfileDocNumber(*at);
-      if (keep) at = &profiles[count];
       read = EngGetNext(kTabProfile, 1, at->bytes);
     }
     // A read that failed (a damaged dataset) is no end of the range: the

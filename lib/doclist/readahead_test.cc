@@ -204,6 +204,22 @@ TEST_F(ReadAheadTest, AProfileTheRoutineWroteIsReadAgain) {
   EXPECT_EQ(err_.Take(), "");
 }
 
+// A read that fails in the middle of a batch (the 150th step of the
+// cursor): the documents read before it are handed over, then the range
+// is reported and the walk goes no further.
+TEST_F(ReadAheadTest, AReadThatFailsEndsTheRangeAfterTheDocumentsReadBeforeIt) {
+  qltest::ScopedFaults faults("EngGetNext:150:-1:-107");
+  Seen seen;
+  EXPECT_NE(Walk("1-300", seen), 0);
+  std::vector<DocNumber> before;
+  for (DocNumber d = 1; d <= 151; ++d)
+    if (d != 65) before.push_back(d);
+  EXPECT_EQ(seen.docs, before);
+  EXPECT_EQ(NameSeen(seen, 151), "doc 151");
+  EXPECT_EQ(err_.Take(),
+            "Error reading the profiles of range 1-300\n  Error: (-1, -107) I/O error\n");
+}
+
 // A group that the engine's timer could not commit (undone) stops a
 // rewriting walk at the very next document, before it is handed over, as
 // reading each profile did: the read-ahead sees the group go.

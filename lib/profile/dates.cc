@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/charset/utf8.h"
 #include "lib/profile/native_chars.h"
 
 namespace {
@@ -24,15 +25,6 @@ struct Slot {
 };
 
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
-
-uint64_t DigitsValue(const std::u32string& digits) {
-  uint64_t v = 0;
-  for (char32_t c : digits) {
-    v = v * 10 + (c - '0');
-    if (v > 0xFFFFFFFFu) v = 0xFFFFFFFFu + 1ull;  // far too large for any part
-  }
-  return v;
-}
 
 // Copies a native text into out (size bytes), cut at a UTF-8 character
 // boundary, always terminated.
@@ -78,33 +70,90 @@ PackedDate AddDays(PackedDate d, int k) {
 
 namespace {
 
+// A character that may belong to a month name's letters: an ASCII letter
+// or anything beyond ASCII.
+bool NameLetter(char32_t c) { return c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 // The month names of `words`, decoded and in upper case: decoded once for
 // as long as the words stay the same (a load parses a date in every row).
-const std::u32string* UpperMonthNames(const DateWords& words) {
-  struct Decoded {
-    bool valid = false;
-    char raw[12][sizeof words.monthNames[0]];
-    std::u32string upper[12];
-  };
-  static thread_local Decoded d;
+struct MonthNames {
+  bool valid = false;
+  char raw[12][sizeof DateWords{}.monthNames[0]];
+  std::u32string upper[12];
+  // Every name that is not empty holds a NameLetter: a text without one
+  // holds no name.
+  bool lettered = true;
+};
+
+const MonthNames& UpperMonthNames(const DateWords& words) {
+  static thread_local MonthNames d;
   if (!d.valid || std::memcmp(d.raw, words.monthNames, sizeof d.raw) != 0) {
     std::memcpy(d.raw, words.monthNames, sizeof d.raw);
+    d.lettered = true;
     for (int m = 0; m < 12; ++m) {
       d.upper[m] = DecodeNative(words.monthNames[m]);
       for (char32_t& c : d.upper[m]) c = UpperChar(c);
+      if (!d.upper[m].empty() && std::none_of(d.upper[m].begin(), d.upper[m].end(), NameLetter))
+        d.lettered = false;
     }
     d.valid = true;
   }
-  return d.upper;
+  return d;
+}
+
+}  // namespace
+
+namespace {
+
+// The text a date is read from: at most kDateTextMax decoded characters,
+// kept in place (a load parses a date in every row).
+struct DateChars {
+  char32_t c[kDateTextMax];
+  size_t n = 0;
+
+  void Erase(size_t at, size_t count) {
+    count = std::min(count, n - at);
+    std::copy(c + at + count, c + n, c + at);
+    n -= count;
+  }
+  void DropLeadingBlanks() {
+    size_t i = 0;
+    while (i < n && c[i] == ' ') ++i;
+    Erase(0, i);
+  }
+  // Where s (not empty) first occurs, or npos.
+  size_t Find(const std::u32string& s) const {
+    if (s.size() > n) return std::u32string::npos;
+    for (size_t at = 0; at + s.size() <= n; ++at) {
+      if (c[at] != s[0]) continue;  // s is not empty
+      size_t i = 1;
+      while (i < s.size() && c[at + i] == s[i]) ++i;
+      if (i == s.size()) return at;
+    }
+    return std::u32string::npos;
+  }
+};
+
+uint64_t DigitsValue(const char32_t* digits, size_t n) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < n; ++i) {
+    v = v * 10 + (digits[i] - '0');
+    if (v > 0xFFFFFFFFu) v = 0xFFFFFFFFu + 1ull;  // far too large for any part
+  }
+  return v;
 }
 
 }  // namespace
 
 int ParseDate(PackedDate* out, const char* text, const char* format, const DateWords& words) {
   // 1. At most 12 characters; nothing but blanks and zeros is "no date".
-  std::u32string t = DecodeNative(text != nullptr ? text : "");
-  if (t.size() > kDateTextMax) t.resize(kDateTextMax);
-  if (std::all_of(t.begin(), t.end(), [](char32_t c) { return c == ' ' || c == '0'; })) {
+  DateChars t;
+  for (std::string_view rest(text != nullptr ? text : ""); !rest.empty() && t.n < kDateTextMax;) {
+    size_t len;
+    t.c[t.n++] = Utf8Decode(rest, &len);  // a malformed byte stands for itself
+    rest.remove_prefix(len);
+  }
+  if (std::all_of(t.c, t.c + t.n, [](char32_t c) { return c == ' ' || c == '0'; })) {
     *out = 0;
     return kDone;
   }
@@ -125,26 +174,27 @@ int ParseDate(PackedDate* out, const char* text, const char* format, const DateW
   }
 
   // 3. Leading blanks off, upper case.
-  auto dropBlanks = [&t]() {
-    size_t i = 0;
-    while (i < t.size() && t[i] == ' ') ++i;
-    t.erase(0, i);
-  };
-  dropBlanks();
-  for (char32_t& c : t) c = UpperChar(c);
+  t.DropLeadingBlanks();
+  bool anyLetter = false;  // of the upper-case text, where the names are
+  for (size_t i = 0; i < t.n; ++i) {
+    char32_t c = t.c[i];
+    c = c < 0x80 ? (c >= 'a' && c <= 'z' ? c - 32 : c) : UpperChar(c);
+    t.c[i] = c;
+    anyLetter = anyLetter || NameLetter(c);
+  }
 
   // 4. A month name anywhere in the text stands for the month: its first
   // three characters go, the rest of the word is skipped as non-digits.
   int value[3] = {0, 0, 0};
   bool filled[3] = {false, false, false};
   bool monthByName = false;
-  const std::u32string* names = UpperMonthNames(words);
-  for (int m = 1; m <= 12 && !monthByName; ++m) {
-    const std::u32string& name = names[m - 1];
+  const MonthNames& names = UpperMonthNames(words);
+  for (int m = 1; m <= 12 && !monthByName && (anyLetter || !names.lettered); ++m) {
+    const std::u32string& name = names.upper[m - 1];
     if (name.empty()) continue;
-    size_t at = t.find(name);
+    size_t at = t.Find(name);
     if (at == std::u32string::npos) continue;
-    t.erase(at, 3);
+    t.Erase(at, 3);
     value[kMonth] = m;
     filled[kMonth] = true;
     monthByName = true;
@@ -158,42 +208,45 @@ int ParseDate(PackedDate* out, const char* text, const char* format, const DateW
     pos[kMonth] = 0;
   }
 
-  std::vector<Slot> slots;
+  Slot slots[3];
+  size_t slotCount = 0;
   for (int k : {kDay, kMonth, kYear}) {
-    if (pos[k] > 0 && !filled[k]) slots.push_back({static_cast<Component>(k), pos[k]});
+    if (pos[k] > 0 && !filled[k]) slots[slotCount++] = {static_cast<Component>(k), pos[k]};
   }
-  std::sort(slots.begin(), slots.end(),
-            [](const Slot& a, const Slot& b) { return a.position > b.position; });
+  // Highest position first (at most three, all different).
+  for (size_t i = 1; i < slotCount; ++i)
+    for (size_t j = i; j > 0 && slots[j - 1].position < slots[j].position; --j)
+      std::swap(slots[j - 1], slots[j]);
 
   // 5./6. Numbers read from the right fill the slots from the highest
   // position down; a digit run at the start of the text that must hold
   // several components is cut from its right end.
-  dropBlanks();
-  size_t at = t.size();
+  t.DropLeadingBlanks();
+  size_t at = t.n;
   size_t slot = 0;
-  while (slot < slots.size()) {
-    while (at > 0 && !IsDigit(t[at - 1])) --at;
+  while (slot < slotCount) {
+    while (at > 0 && !IsDigit(t.c[at - 1])) --at;
     if (at == 0) break;
     size_t end = at;
-    while (at > 0 && IsDigit(t[at - 1])) --at;
-    std::u32string digits = t.substr(at, end - at);
-    if (at == 0 && slots.size() - slot > 1) {
-      size_t yearDigits =
-          (digits.size() > 6 || (monthByName && digits.size() > 4)) ? 4 : 2;
-      for (; slot < slots.size(); ++slot) {
+    while (at > 0 && IsDigit(t.c[at - 1])) --at;
+    const char32_t* digits = t.c + at;
+    size_t digitCount = end - at;
+    if (at == 0 && slotCount - slot > 1) {
+      size_t yearDigits = (digitCount > 6 || (monthByName && digitCount > 4)) ? 4 : 2;
+      for (; slot < slotCount; ++slot) {
         const Slot& s = slots[slot];
-        size_t take = s.position == 1 ? digits.size() : s.which == kYear ? yearDigits : 2;
-        take = std::min(take, digits.size());
-        std::u32string part = digits.substr(digits.size() - take);
-        digits.resize(digits.size() - take);
-        filled[s.which] = !part.empty();
-        value[s.which] = static_cast<int>(std::min<uint64_t>(DigitsValue(part), 0x7FFFFFFF));
+        size_t take = s.position == 1 ? digitCount : s.which == kYear ? yearDigits : 2;
+        take = std::min(take, digitCount);
+        const char32_t* part = digits + digitCount - take;
+        digitCount -= take;
+        filled[s.which] = take > 0;
+        value[s.which] = static_cast<int>(std::min<uint64_t>(DigitsValue(part, take), 0x7FFFFFFF));
       }
       break;
     }
     const Slot& s = slots[slot++];
     filled[s.which] = true;
-    value[s.which] = static_cast<int>(std::min<uint64_t>(DigitsValue(digits), 0x7FFFFFFF));
+    value[s.which] = static_cast<int>(std::min<uint64_t>(DigitsValue(digits, digitCount), 0x7FFFFFFF));
   }
 
   // 7. A day is any non-zero number that fits its byte; a month 1 to 12; a

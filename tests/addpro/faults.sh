@@ -1,7 +1,8 @@
 #!/bin/bash
 # A fault table over the insert path of QLAddPro /del: every call of the
 # engine operations that add a document (the checks, the new number, the
-# path, the directory, the copy, the insert, the index, the commits; the
+# path, the directory, the copy, the insert, the index, the unit of each
+# document with the record of its source's removal, the commits; the
 # start-up and the close), counted in a clean run with QL_FAULT_TRACE, is
 # made to fail in turn, and a few calls of the string and text operations.
 # After each: the exit code the failure calls for; QLAdmin check finds no
@@ -44,7 +45,9 @@ expected_rc() {
     EngOpenDataset) echo 8 ;;
     EngReadControl) if [ "$2" = 1 ]; then echo 9; else echo walk; fi ;;
     EngGetString) echo 5 ;;
-    CommitGroup | EngCommit | EngCloseDataset | EngShutdown) echo 7 ;;
+    CommitGroup | EngCommit | EngCloseDataset | EngShutdown | EngEndUnit) echo 7 ;;
+    # The removals an earlier run recorded cannot be read: nothing is done.
+    EngNextImportRemoval) echo 9 ;;
     # The first look-ups of the start-up check /user and /type; those of
     # /app and /auth fall back when they fail (as for an unknown code).
     EngGetEqual) if [ "$2" -le 2 ]; then echo 11; else echo walk; fi ;;
@@ -101,6 +104,6 @@ file c
 file d" "$(stored_texts)"
     expect_clean "$name: check after the rerun" "$D"
   done
-done < <(grep -E '^(EngGetEqual|EngNewDocNumber|EngBuildDocPath|EngCallOam\.[0-9]+|OamCopyData|EngInsert|QL_update|EngIndexText|CommitGroup|EngCommit|EngCloseDataset|EngShutdown|EngOpenDataset|EngReadControl|EngGetString|EngConvertText|EngNormalizeKey) ' "$T/trace")
+done < <(grep -E '^(EngGetEqual|EngNewDocNumber|EngBuildDocPath|EngCallOam\.[0-9]+|OamCopyData|EngInsert|QL_update|EngIndexText|CommitGroup|EngCommit|EngCloseDataset|EngShutdown|EngOpenDataset|EngReadControl|EngGetString|EngConvertText|EngNormalizeKey|EngBeginUnit|EngEndUnit|EngAddImportRemoval|EngNextImportRemoval|EngClearImportRemovals) ' "$T/trace")
 
 finish

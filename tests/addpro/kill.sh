@@ -4,8 +4,9 @@
 # missing file; copies of an undone group are noted strays), no source is
 # lost (each is still in the folder, or stored under a profile), every
 # success-log line names a document the dataset holds with that file; then
-# a rerun adds the rest and empties the folder. QL_KILLS rounds (default 30)
-# of QL_KILL_FILES new files each (default 60).
+# a rerun adds the rest and empties the folder, and in the end no file is
+# stored twice. QL_KILLS rounds (default 30) of QL_KILL_FILES new files
+# each (default 60).
 . "$QL_SOURCE_DIR/tests/lib.sh"
 . "$QL_SOURCE_DIR/tests/addpro/addpro_fixture.bash"
 . "$QL_SOURCE_DIR/tests/crash/kill_harness.bash"
@@ -66,8 +67,10 @@ for ((round = 1; round <= KILLS; round++)); do
   check_dataset "kill $round: QLAdmin check after the rerun"
 done
 # A file whose profile was committed but whose removal the kill cut short is
-# added again by the rerun: it is stored twice (nothing is lost).
+# removed by the rerun (its removal was recorded with the document), never
+# added a second time.
 twice=$(stored_texts | uniq -d | wc -l)
+expect_text "no file stored twice" 0 "$twice"
 echo "after $KILLS kills ($killed while running): $(profile_count) documents for" \
   "$(((KILLS + 1) * FILES)) files, $twice stored twice, $KH_STRAYS strays noted"
 finish

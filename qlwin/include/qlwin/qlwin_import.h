@@ -30,6 +30,13 @@
 int EngBeginUnit();
 int EngEndUnit(int keep);
 
+// A program that writes many new records (an import) calls this with 1
+// before it opens a dataset: the datasets it opens then keep up to 16 MiB of
+// pages in memory and copy the write-ahead log back less often, which makes
+// bulk inserts faster. Other programs leave it off, so that their memory
+// stays at a few megabytes whatever the size of the dataset.
+void EngUseBulkPageCache(int on);
+
 // ---------------------------------------------------------------- import marks
 // The name of a text file as the file system has it (bytes, not converted):
 // its absolute path without "." or ".." levels. At most this many bytes.

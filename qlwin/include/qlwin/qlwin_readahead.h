@@ -14,10 +14,18 @@
 //   and when the dataset is closed or opened. Where the reads cannot share a
 //   transaction it changes at every call.
 //
-// Same result convention as qlwin.h; neither call touches the last error.
+// Same result convention as qlwin.h; EngWatchProfiles and EngViewMark do
+// not touch the last error.
 #pragma once
 
 #include <cstdint>
 
 void EngWatchProfiles(uint32_t low, uint32_t high);
 uint64_t EngViewMark();
+
+// The batch itself, in one call: as EngGetNext(0, 1, ...) over and over
+// from the cursor of the profile table, into the 573-byte records one after
+// another at `records`, until one has a DocNumber above `last` (it is kept
+// and counted), max were read, or a read fails. *count: the records read.
+// 0, or the failing read's result (-1/-102 at the end of the table).
+int EngGetNextProfiles(uint32_t last, void* records, int max, int* count);
