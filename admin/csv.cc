@@ -1,19 +1,5 @@
 #include "admin/csv.h"
 
-// Straight from the stream's buffer: istream::get() builds a sentry for every
-// character, which costs more than the rest of the parse.
-int CsvReader::Get() {
-  std::streambuf* b = in_.rdbuf();
-  int c = b != nullptr ? b->sbumpc() : std::char_traits<char>::eof();
-  if (c == '\n') ++line_;
-  return c;
-}
-
-int CsvReader::Peek() {
-  std::streambuf* b = in_.rdbuf();
-  return b != nullptr ? b->sgetc() : std::char_traits<char>::eof();
-}
-
 int CsvReader::Fail(int line, size_t field, const char* why, std::string* error) {
   errorLine_ = line;
   errorField_ = field;

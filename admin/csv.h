@@ -35,8 +35,19 @@ class CsvReader {
 
  private:
   int Fail(int line, size_t field, const char* why, std::string* error);
-  int Get();
-  int Peek();
+  // Straight from the stream's buffer (istream::get() builds a sentry for
+  // every character, which costs more than the rest of the parse); inline:
+  // they run for every character of a load.
+  int Get() {
+    std::streambuf* b = in_.rdbuf();
+    int c = b != nullptr ? b->sbumpc() : std::char_traits<char>::eof();
+    if (c == '\n') ++line_;
+    return c;
+  }
+  int Peek() {
+    std::streambuf* b = in_.rdbuf();
+    return b != nullptr ? b->sgetc() : std::char_traits<char>::eof();
+  }
   std::istream& in_;
   int line_ = 1;
   bool rowEndSeen_ = false;  // the first row end outside quotes was read

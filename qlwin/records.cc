@@ -216,6 +216,7 @@ int EngGetNext(int table, int key, void* record) { return Step(table, key, recor
 
 int EngGetNextProfiles(uint32_t last, void* records, int max, int* count) {
   ApiCall call;
+  if (count == nullptr) return StoreFail(kEngInvalidParam);
   *count = 0;
   const TableDef* t;
   const KeyDef* k;

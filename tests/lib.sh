@@ -73,6 +73,17 @@ release_running() {
   wait "$HELD_PID"; held_rc=$?
 }
 
+# wait_lock_free PROG: waits (at most 30 s) until no process holds PROG's
+# one-copy lock. A killed program lets go of it only when every task that
+# shared its open files is gone too (under the sanitizers a leak checker's
+# tracer can outlive the killed process for a moment), and a rerun started
+# before that would be refused as a second copy.
+wait_lock_free() {
+  local lock="$T/quillon-$(id -u)-$1.lock"
+  [ -e "$lock" ] || return 0
+  flock -w 30 "$lock" true || echo "wait_lock_free: the lock of $1 is still held after 30 s" >&2
+}
+
 # expect_second_copy NAME PROG ARGS...: while another copy of PROG is held
 # running, PROG ARGS is refused with exit code 6, on standard error and in
 # the transcript.

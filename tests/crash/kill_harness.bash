@@ -73,6 +73,7 @@ kill_at() {
   if kill -KILL "$pid" 2>/dev/null; then KH_KILLED=1; fi
   wait "$pid" 2>/dev/null
   local rc=$?
+  wait_lock_free "$(basename "$1")"
   # A run that ended on its own before the kill must have ended well.
   if [ "$KH_KILLED" = 1 ] && [ "$rc" != 137 ]; then KH_KILLED=0; fi
   if [ "$KH_KILLED" = 0 ] && [ "$rc" != 0 ]; then

@@ -104,6 +104,7 @@ while [ $kills -lt "$WANT_KILLS" ]; do
     kill -9 $pid 2>/dev/null
     wait $pid 2>/dev/null
     rc=$?
+    wait_lock_free QLMove
     # 137: killed (128 + SIGKILL); anything else: the run ended by itself.
     [ $rc = 137 ] || break
     kills=$((kills + 1))
