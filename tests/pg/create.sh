@@ -31,7 +31,10 @@ refused uri_password "postgresql://postgres:secret@localhost/postgres" "holds a 
 refused not_valid "host=x port" "The connection string is not valid"
 refused two_lines "host=/tmp
 dbname=x" "The connection string must be one line; nothing changed"
-[ "$(schemas)" = "$BEFORE" ] && ok "refusals make no schema" || fail "refusals make no schema" "$(schemas)"
+# (Other tests make datasets on the same server meanwhile: only schemas
+# named for the refused directories count.)
+made=$(schemas | grep -E '^quillon_(password|uri_password|not_valid|two_lines)_')
+[ -z "$made" ] && ok "refusals make no schema" || fail "refusals make no schema" "$made"
 
 # No server listens on port 1: the create fails as such, and no dataset is
 # left in the directory (a later create there is not refused).
