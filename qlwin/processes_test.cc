@@ -179,8 +179,16 @@ TEST_F(ProcessesTest, ACommentLockHeldByALiveProcessIsRespectedAndOneOfADeadProc
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  // The holder is gone: its lock no longer counts.
-  ASSERT_EQ(EngGetComment(6, buf, 1, sizeof buf), 0);
+  // The holder is gone: its lock no longer counts. (A dataset on a server
+  // lets go of a dead client's session a moment after the client is gone:
+  // wait for that, at most 10 s.)
+  int got = -1;
+  for (int tries = 0; tries < 200; ++tries) {
+    got = EngGetComment(6, buf, 1, sizeof buf);
+    if (got == 0 || EngGetLastError() != kEngCommentInUse) break;
+    usleep(50000);
+  }
+  ASSERT_EQ(got, 0);
   ASSERT_EQ(EngAddComment(6, "mine"), 0);
   ASSERT_EQ(EngGetComment(6, buf, 0, sizeof buf), 0);
   EXPECT_STREQ(buf, "mine");
