@@ -60,10 +60,10 @@ for f in a b; do infile "$f.txt"; done
 addpro /user=jsmith /type=memo /app=word /del "$IN/*.txt"
 expect_rc "finish: first run" 0
 expect_text "finish: a run that ends forgets its records" 0 \
-  "$(sqlite3 "$D/dataset.db" 'SELECT count(*) FROM import_removals')"
+  "$(dataset_sql "$D" 'SELECT count(*) FROM import_removals')"
 cp -p "$D/storage/MEMO/0/00000001.001" "$IN/a.txt"
 printf 'a new file b.txt\n' >"$IN/b.txt"
-sqlite3 "$D/dataset.db" "INSERT INTO import_removals VALUES
+dataset_sql "$D" "INSERT INTO import_removals VALUES
   (CAST('QLAddPro /del' AS BLOB), 1, CAST('$IN/a.txt' AS BLOB)),
   (CAST('QLAddPro /del' AS BLOB), 2, CAST('$IN/b.txt' AS BLOB))"
 addpro /user=jsmith /type=memo /app=word /del /log="$T/ok.log" "$IN/*.txt"
@@ -78,7 +78,7 @@ MEMO/0/00000002.001: file b.txt
 MEMO/0/00000003.001: a new file b.txt" "$(stored "$D")"
 expect_text "finish: the folder is empty" "" "$(ls "$IN")"
 expect_text "finish: the records are forgotten" 0 \
-  "$(sqlite3 "$D/dataset.db" 'SELECT count(*) FROM import_removals')"
+  "$(dataset_sql "$D" 'SELECT count(*) FROM import_removals')"
 expect_clean "finish: QLAdmin check" "$D"
 # A rerun whose only files were the killed run's: nothing left to add, and
 # that is no refused template (exit code 0); another template that matches
@@ -86,7 +86,7 @@ expect_clean "finish: QLAdmin check" "$D"
 # finish_a: the killed run's record of a.txt (document 1) and its source back.
 finish_a() {
   cp -p "$D/storage/MEMO/0/00000001.001" "$IN/a.txt"
-  sqlite3 "$D/dataset.db" "INSERT INTO import_removals VALUES
+  dataset_sql "$D" "INSERT INTO import_removals VALUES
     (CAST('QLAddPro /del' AS BLOB), 1, CAST('$IN/a.txt' AS BLOB))"
 }
 finish_a

@@ -15,7 +15,6 @@ fi
 STATE=$(dirname "${QL_TEST_POSTGRESQL#@}")
 REAL=$REAL_BIN_DIR/QLAdmin
 schemas() { psql "$TEST_SERVER" -X -qAt -c "SELECT nspname FROM pg_namespace WHERE nspname LIKE 'quillon\_%' ORDER BY 1"; }
-BEFORE=$(schemas)
 
 # refused NAME CONNINFO MESSAGE: create is refused with MESSAGE and makes nothing.
 refused() {
@@ -31,7 +30,9 @@ refused uri_password "postgresql://postgres:secret@localhost/postgres" "holds a 
 refused not_valid "host=x port" "The connection string is not valid"
 refused two_lines "host=/tmp
 dbname=x" "The connection string must be one line; nothing changed"
-[ "$(schemas)" = "$BEFORE" ] && ok "refusals make no schema" || fail "refusals make no schema" "$(schemas)"
+# (other cases make schemas on the same server meanwhile: these names are this case's)
+made=$(schemas | grep -E '^quillon_(password|uri_password|not_valid|two_lines)_')
+[ -z "$made" ] && ok "refusals make no schema" || fail "refusals make no schema" "$made"
 
 # No server listens on port 1: the create fails as such, and no dataset is
 # left in the directory (a later create there is not refused).
