@@ -15,7 +15,6 @@ fi
 STATE=$(dirname "${QL_TEST_POSTGRESQL#@}")
 REAL=$REAL_BIN_DIR/QLAdmin
 schemas() { psql "$TEST_SERVER" -X -qAt -c "SELECT nspname FROM pg_namespace WHERE nspname LIKE 'quillon\_%' ORDER BY 1"; }
-BEFORE=$(schemas)
 
 # refused NAME CONNINFO MESSAGE: create is refused with MESSAGE and makes nothing.
 refused() {
