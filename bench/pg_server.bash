@@ -47,10 +47,17 @@ pg_sql() {
 }
 
 # server_cpu: the CPU seconds (user + system) of the server's ended
-# processes (the backends of the connections closed so far).
+# processes (the backends of the connections closed so far). A backend ends
+# a moment after its client: first wait until no other client is connected
+# (the query asking is one) and the server has reaped them.
 server_cpu() {
-  local pm
+  local pm i
   pm=$(head -1 "$PG_DIR/data/postmaster.pid")
+  for i in $(seq 100); do
+    [ "$(psql "$PG_UNIX" -X -Atc "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend'")" = 1 ] && break
+    sleep 0.05
+  done
+  sleep 0.2
   sed 's/^.*) //' "/proc/$pm/stat" | awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f\n", ($14 + $15) / hz }'
 }
 
