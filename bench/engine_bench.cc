@@ -23,6 +23,11 @@
 // times in shuffled order and each ratio uses the fastest run of each side
 // (--benchmark_repetitions=N / --benchmark_enable_random_interleaving=false
 // override this).
+//
+// With QL_BENCH_POSTGRESQL set to a connection string the engine's dataset
+// lives on that PostgreSQL server (the raw twins stay on SQLite), and
+// bench/pg_bench.sh sets the engine's times of both back ends side by side
+// from the list of fastest times printed last.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -48,6 +53,7 @@ constexpr uint32_t kProfiles = 100000;
 constexpr int kGroup = 1000;
 
 std::string g_root;
+std::string g_server;  // the PostgreSQL server of the engine's dataset, or ""
 sqlite3* g_raw = nullptr;
 uint32_t g_next_engine = 2000000;
 uint32_t g_next_raw = 2000000;
@@ -86,7 +92,9 @@ void SetUpData() {
   g_root = tmpl;
   std::string ds = g_root + "/ds";
   unsigned char control[kControlSize] = {};
-  if (EngCreateDataset(ds.c_str(), control) != 0 ||
+  int made = g_server.empty() ? EngCreateDataset(ds.c_str(), control)
+                              : EngCreateServerDataset(ds.c_str(), control, g_server.c_str());
+  if (made != 0 ||
       EngOpenDataset(ds.c_str(), nullptr, nullptr, nullptr) != 0) {
     std::fprintf(stderr, "cannot create the bench dataset (%d)\n", EngGetLastError());
     std::exit(1);
@@ -125,10 +133,12 @@ void SetEngineMode(int per_operation) {
 // writes of the one before it.
 void Settle() {
   EngCommit();
-  sqlite3* ds = nullptr;
-  if (sqlite3_open((g_root + "/ds/dataset.db").c_str(), &ds) == SQLITE_OK)
-    sqlite3_exec(ds, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-  sqlite3_close(ds);
+  if (g_server.empty()) {
+    sqlite3* ds = nullptr;
+    if (sqlite3_open((g_root + "/ds/dataset.db").c_str(), &ds) == SQLITE_OK)
+      sqlite3_exec(ds, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(ds);
+  }
   Exec("PRAGMA wal_checkpoint(TRUNCATE)");
   sync();
 }
@@ -380,12 +390,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"insert, group", "BM_Insert_Engine/0", "BM_Insert_Raw/0"},
         {"insert, per operation", "BM_Insert_Engine/1", "BM_Insert_Raw/1"},
     };
-    std::printf("\nengine / raw SQLite (fastest run of each)\n");
+    std::printf("\nengine%s / raw SQLite (fastest run of each)\n",
+                g_server.empty() ? "" : " on PostgreSQL");
     for (auto& p : pairs) {
       auto a = times_.find(p[1]), b = times_.find(p[2]);
       if (a != times_.end() && b != times_.end() && b->second > 0)
         std::printf("  %-24s %6.2fx\n", p[0], a->second / b->second);
     }
+    std::printf("\nfastest time per iteration\n");
+    for (auto& [name, t] : times_) std::printf("  time %s %.6g\n", name.c_str(), t);
   }
 
  private:
@@ -413,6 +426,7 @@ int main(int argc, char** argv) {
   argc = n;
   argv = args.data();
   benchmark::Initialize(&argc, argv);
+  if (const char* server = std::getenv("QL_BENCH_POSTGRESQL")) g_server = server;
   SetUpData();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
