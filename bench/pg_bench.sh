@@ -96,8 +96,6 @@ cpu_line "QLPrnPro $N on PostgreSQL" "$BIN/QLPrnPro" 1- /sum /user=BENCH "/data=
 cpu_line "QLPrnPro $N on SQLite" "$BIN/QLPrnPro" 1- /sum /user=BENCH "/data=$W/lite" "/o=$W/lite.sum"
 
 # Imports into new, empty datasets (made again before every run).
-[ -x "$BIN/QLImpPro" ] || { echo "QLImpPro is not in this build: no import pair" >&2; LINES=0; }
-[ "$LINES" = 0 ] || {
 mkdir -p "$W/src"
 awk -v n="$LINES" -v s="$W/src" 'BEGIN {
   for (i = 1; i <= n; i++) {
@@ -117,7 +115,6 @@ pair_bench "QLImpPro $LINES lines: PostgreSQL / SQLite" "$PAIRS" \
   -- "$BIN/QLImpPro" "$W/imp.txt" "$W/imp.def" /user=BENCH "/data=$W/srv" "/log=$W/srv.imp" \
   -- "$BIN/QLImpPro" "$W/imp.txt" "$W/imp.def" /user=BENCH "/data=$W/lite" "/log=$W/lite.imp"
 share "QLImpPro, $LINES lines"
-}
 
 pair_summary
 printf '%s\n' "${CPU_LINES[@]}"

@@ -100,8 +100,6 @@ pair_bench "QLPrnPro /sum $((16 * slice)) profiles: 16 on 4 hosts / 1 on SQLite"
   '[ "$(cat "$W"/prn[0-9]*.sum | grep -c "^ *[0-9]")" -ge '"$((16 * slice))"' ]' '[ "$(grep -c "^ *[0-9]" "$W/prn.sum")" -ge '"$((16 * slice))"' ]' \
   -- bash "$W/sixteen.sh" prn -- bash "$W/one.sh" prn
 
-[ -x "$BIN/QLImpPro" ] || { echo "QLImpPro is not in this build: no import pair" >&2; PART=0; }
-[ "$PART" = 0 ] || {
 mkdir -p "$W/src"
 awk -v n="$PART" -v s="$W/src" -v w="$W" 'BEGIN {
   for (p = 1; p <= 16; p++) for (i = 1; i <= n; i++) {
@@ -118,7 +116,6 @@ pair_bench "QLImpPro $((16 * PART)) lines: 16 on 4 hosts / 1 on SQLite" "$PAIRS"
   'drop_dataset "$W/srv"; drop_dataset "$W/lite"; bench_dataset "$W/srv" "$SERVER" empty; bench_dataset "$W/lite" "" empty; sync' \
   '[ "$(cat "$W"/imp[0-9]*.log | grep -c "^Profile")" = '"$((16 * PART))"' ]' '[ "$(grep -c "^Profile" "$W/imp.log")" = '"$((16 * PART))"' ]' \
   -- bash "$W/sixteen.sh" imp -- bash "$W/one.sh" imp
-}
 
 # Where the time goes: the CPU of one more run of each (the programs', and
 # the server's for their connections), against the one on SQLite.

@@ -100,7 +100,7 @@ load_run() {
           echo "$?" >"$out/rc$r"
         done' changer "$dir" "$c" "$h" "$rounds" "$W/p/chg$c" $(_changer_list "$c" "$hosts" "$n")
     done
-    [ -x "$BIN/QLImpPro" ] && _load_start "$h" "imp$h" timeout -s KILL "$limit" bash -c '
+    _load_start "$h" "imp$h" timeout -s KILL "$limit" bash -c '
       "$BIN/QLImpPro" "$2" "$3" /user=BENCH "/data=$1" "/log=$4/log" "/err=$4/err" "/fail=$4/fail" \
         </dev/null >"$4/out" 2>&1
       echo "$?" >"$4/rc"' importer "$dir" "$W/imp$h.txt" "$W/imp.def" "$W/p/imp$h"
@@ -135,7 +135,7 @@ load_check() {
   for f in "$W"/p/chg*/ "$W"/p/prn*/; do
     for ((r = 1; r <= LOAD_ROUNDS; r++)); do [ -s "$f/rc$r" ] || missing="$missing ${f%/}/rc$r"; done
   done
-  [ -x "$BIN/QLImpPro" ] && for h in $(seq "$hosts"); do [ -s "$W/p/imp$h/rc" ] || missing="$missing imp$h"; done
+  for h in $(seq "$hosts"); do [ -s "$W/p/imp$h/rc" ] || missing="$missing imp$h"; done
   if [ -z "$missing" ]; then ok "every process ended within the limit"; else
     fail "every process ended within the limit (no deadlock, no hang)" "not ended:$missing"; fi
 
@@ -202,8 +202,7 @@ load_check() {
   # Imports: each line a document, numbers drawn once across the hosts, and
   # every imported document in the dataset.
   local imp_bad=""
-  [ -x "$BIN/QLImpPro" ] || { echo "QLImpPro is not in this build: no imports"; lines=0; }
-  [ "$lines" = 0 ] || for h in $(seq "$hosts"); do
+  for h in $(seq "$hosts"); do
     [ "$(cat "$W/p/imp$h/rc" 2>/dev/null)" = 0 ] || imp_bad="$imp_bad imp$h: exit $(cat "$W/p/imp$h/rc" 2>/dev/null), $(head -c 300 "$W/p/imp$h/err" 2>/dev/null);"
     [ "$(grep -c '^Profile [0-9]* added for file ' "$W/p/imp$h/log" 2>/dev/null)" = "$lines" ] ||
       imp_bad="$imp_bad imp$h: $(grep -c '^Profile' "$W/p/imp$h/log" 2>/dev/null) of $lines lines in the success log;"
