@@ -3,8 +3,8 @@
 #include "qlwin/qlwin_import.h"
 
 int main(int argc, char** argv) {
-  // An import writes many new records: the larger page cache is worth its
-  // bounded memory here.
-  EngUseBulkPageCache(1);
+  // An import writes many new records: fewer checkpoints of the write-ahead
+  // log make them faster.
+  EngUseBulkCheckpoints(1);
   return ProgramMain(kImpProgram, argc, argv);
 }

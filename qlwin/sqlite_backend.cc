@@ -15,12 +15,11 @@
 namespace {
 
 constexpr int kBusyTimeoutMs = 60000;
-// The page cache's limit and how many WAL pages a checkpoint waits for (see
+// How many WAL pages a bulk writer's checkpoint waits for (see
 // OpenSqliteBackend).
-constexpr int kCacheKiB = 16 * 1024;
 constexpr int kCheckpointPages = 20000;
-// Set by EngUseBulkPageCache; read at every open.
-std::atomic<bool> bulk_page_cache{false};
+// Set by EngUseBulkCheckpoints; read at every open.
+std::atomic<bool> bulk_checkpoints{false};
 
 // Tables of the engine itself, beside the record tables (tables.h).
 constexpr const char* kEngineSchema =
@@ -119,7 +118,7 @@ int SqliteStatement::Step(const char* where) {
   return -1;
 }
 
-void EngUseBulkPageCache(int on) { bulk_page_cache.store(on != 0); }
+void EngUseBulkCheckpoints(int on) { bulk_checkpoints.store(on != 0); }
 
 int OpenSqliteBackend(const std::string& dir, std::unique_ptr<StoreBackend>* out) {
   std::string path = dir + "dataset.db";
@@ -134,18 +133,16 @@ int OpenSqliteBackend(const std::string& dir, std::unique_ptr<StoreBackend>* out
   sqlite3_extended_result_codes(db, 1);
   // The savepoint of each operation journals the pages it changes: keep that
   // journal in memory, not in a temporary file. A bulk writer (the import,
-  // EngUseBulkPageCache) gets a page cache of up to kCacheKiB, so that a
-  // write group's pages, text-index merges included, are not spilled to the
-  // WAL mid-group, and a checkpoint every kCheckpointPages pages instead of
-  // every 1000, so that a page rewritten by many groups (the index's, the
-  // tables' inner pages) is copied back and synced once per checkpoint. The
-  // two took a tenth to a third off a bulk import. Every other program keeps
-  // SQLite's default cache, so that its memory stays at a few megabytes
-  // whatever the size of the dataset.
+  // EngUseBulkCheckpoints) copies the WAL back into dataset.db every
+  // kCheckpointPages pages instead of every 1000, so that a page rewritten by
+  // many write groups (the text index's, the tables' inner pages) is copied
+  // back and synced once per checkpoint, not once per few groups: an indexed
+  // import takes 0.70x the time. The page cache stays at SQLite's default for
+  // every program: a larger one fills up as a run goes on, so memory would
+  // grow with the size of the run up to its limit.
   const std::string pragmas =
-      bulk_page_cache.load()
-          ? "PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-" +
-                std::to_string(kCacheKiB) + "; PRAGMA wal_autocheckpoint=" +
+      bulk_checkpoints.load()
+          ? "PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY; PRAGMA wal_autocheckpoint=" +
                 std::to_string(kCheckpointPages)
           : std::string("PRAGMA journal_mode=WAL; PRAGMA temp_store=MEMORY");
   rc = sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr);

@@ -31,11 +31,11 @@ int EngBeginUnit();
 int EngEndUnit(int keep);
 
 // A program that writes many new records (an import) calls this with 1
-// before it opens a dataset: the datasets it opens then keep up to 16 MiB of
-// pages in memory and copy the write-ahead log back less often, which makes
-// bulk inserts faster. Other programs leave it off, so that their memory
-// stays at a few megabytes whatever the size of the dataset.
-void EngUseBulkPageCache(int on);
+// before it opens a dataset: the datasets it opens then copy their
+// write-ahead log back less often (every 20 000 pages), which makes bulk
+// inserts faster at the cost of a larger log file between checkpoints.
+// Memory is not affected.
+void EngUseBulkCheckpoints(int on);
 
 // ---------------------------------------------------------------- import marks
 // The name of a text file as the file system has it (bytes, not converted):
