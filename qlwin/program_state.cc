@@ -57,16 +57,18 @@ int DurableWrite(int (*fn)(const char*, const char*, const char*), const char* n
 // Inside the write: compare, then store. 0 or -1.
 int CompareAndStore(const char* name, const char* expected, const char* value) {
   if (TheStore()->ExecDdl(kCreate) != 0) return -1;
-  std::string stored;
-  int found = ReadState(name, &stored);
-  if (found < 0) return -1;
-  bool same = expected == nullptr ? found == 0 : found == 1 && stored == expected;
-  if (!same) return StoreFail(kEngChangedByOther);
-  Sql s("INSERT INTO program_state(name, value) VALUES (?1, ?2) "
-        "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+  // The comparison is part of the write, so that two processes that read the
+  // same state cannot both store theirs (a server's transactions do not hold
+  // a write lock from their first read, as SQLite's do).
+  Sql s(expected == nullptr
+            ? "INSERT INTO program_state(name, value) VALUES (?1, ?2) ON CONFLICT(name) DO NOTHING"
+            : "UPDATE program_state SET value = ?2 WHERE name = ?1 AND value = ?3");
   s.BindText(1, name);
   s.BindBlob(2, value, std::strlen(value));
-  return s.Run("program state");
+  if (expected != nullptr) s.BindBlob(3, expected, std::strlen(expected));
+  if (s.Run("program state") != 0) return -1;
+  if (s.Changes() != 1) return StoreFail(kEngChangedByOther);
+  return 0;
 }
 
 }  // namespace
