@@ -52,25 +52,40 @@ expect_grep() {
 # pipe the script holds open, so the program waits at its first question
 # (or in a read of a list file named $T/held.in) and keeps running - and
 # holding the one-copy lock - until release_running. Waits until the program
-# holds the lock.
+# holds the lock and, when its list is $T/held.in, has opened that: the open
+# of a named pipe for reading waits for a writer, so a program that came to
+# it only after release_running closed the script's end would wait forever
+# (on a server dataset the program connects between the lock and the list).
 hold_running() {
-  local prog=$1; shift
+  local prog=$1 arg reads_list=0; shift
+  for arg in "$@"; do [ "$arg" = "$T/held.in" ] && reads_list=1; done
   rm -f "$T/held.in"; mkfifo "$T/held.in"
   exec {HELD_FD}<>"$T/held.in"
   "$QL_BIN_DIR/$prog" "$@" <"$T/held.in" >"$T/held.out" 2>&1 {HELD_FD}>&- &
   HELD_PID=$!
-  # The program holds the lock once its lock file is among its open files.
+  # The program holds the lock once its lock file is among its open files,
+  # and has its list open once the pipe is there twice (standard input too).
   local lock="$T/quillon-$(id -u)-$prog.lock" _
-  for _ in $(seq 200); do
-    if find "/proc/$HELD_PID/fd" -lname "$lock" 2>/dev/null | grep -q .; then return 0; fi
+  for _ in $(seq 600); do
+    if find "/proc/$HELD_PID/fd" -lname "$lock" 2>/dev/null | grep -q . &&
+       [ "$(find "/proc/$HELD_PID/fd" -lname "$T/held.in" 2>/dev/null | grep -c .)" -gt "$reads_list" ]; then
+      return 0
+    fi
     sleep 0.05
   done
-  echo "hold_running: $prog never took its lock" >&2
+  echo "hold_running: $prog never took its lock (or never opened its list)" >&2
 }
 # release_running: ends the held program's input; its exit code in $held_rc.
+# A program still running 120 s later is killed (exit code 137 then), so
+# that a hang fails the case instead of stopping the whole run.
 release_running() {
   exec {HELD_FD}>&-
+  # (the watchdog ends by itself within 0.1 s of the program)
+  (for _ in $(seq 1200); do kill -0 "$HELD_PID" 2>/dev/null || exit 0; sleep 0.1; done
+   kill -KILL "$HELD_PID") >/dev/null 2>&1 &
+  local watchdog=$!
   wait "$HELD_PID"; held_rc=$?
+  wait "$watchdog" 2>/dev/null
 }
 
 # wait_lock_free PROG: waits (at most 30 s) until no process holds PROG's

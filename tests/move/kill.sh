@@ -90,18 +90,26 @@ check_round() {
   expect_clean "round $r: destination check after clean" "$D"
 }
 
+# A round kills at most ROUND_KILLS runs; the run after those goes
+# undisturbed. (A run's fixed cost - starting, connecting to a server - can
+# come near the undisturbed time on a loaded machine, and then almost every
+# run would be killed and a round might never end.)
+ROUND_KILLS=12
 kills=0
 round=0
 while [ $kills -lt "$WANT_KILLS" ]; do
   round=$((round + 1))
+  round_start=$(date +%s)
   restore
   runs=0
   while :; do
     runs=$((runs + 1))
     "$QL_BIN_DIR/QLMove" 1- /data="$S" /dest="$D" /log="$T/move.log" </dev/null >"$T/out" 2>"$T/err" &
     pid=$!
-    sleep "$(awk -v ms=$((RANDOM % (full_ms + 1))) 'BEGIN { printf "%.3f", ms / 1000 }')"
-    kill -9 $pid 2>/dev/null
+    if [ $runs -le $ROUND_KILLS ]; then
+      sleep "$(awk -v ms=$((RANDOM % (full_ms + 1))) 'BEGIN { printf "%.3f", ms / 1000 }')"
+      kill -9 $pid 2>/dev/null
+    fi
     wait $pid 2>/dev/null
     rc=$?
     wait_lock_free QLMove
@@ -111,6 +119,8 @@ while [ $kills -lt "$WANT_KILLS" ]; do
   done
   expect_rc "round $round: the run after $((runs - 1)) kills ends by itself" 0
   check_round $round
+  # (each round's duration, so that a slow round shows where it was slow)
+  echo "round $round: $((runs - 1)) kills, $(($(date +%s) - round_start)) s"
 done
 echo "$kills kills in $round rounds, $strays strays cleaned (an undisturbed move: $full_ms ms)"
 
