@@ -9,6 +9,26 @@
 #include "qlwin/qlwin.h"
 #include "qlwin/store.h"
 
+// Transaction advisory locks of the single-number form, (lock space << 32)
+// + document number: apart from the comment edit locks and the activity
+// lock, which take the two-number form. Taken in number order, so that two
+// groups wait for each other in one direction only.
+int PgBackend::LockTextIndexEntries(const std::vector<uint32_t>& docs) {
+  if (docs.empty()) return 0;
+  std::string keys = "{";
+  for (uint32_t doc : docs) {
+    if (keys.size() > 1) keys += ",";
+    keys += std::to_string((static_cast<int64_t>(lock_space_) << 32) | doc);
+  }
+  keys += "}";
+  StoreStatement* s = Statement(
+      "SELECT count(*) FROM (SELECT pg_advisory_xact_lock(k) FROM unnest(?1::bigint[]) AS k) AS l");
+  s->BindText(1, keys);
+  int r = s->Step("text index lock");
+  s->Reset();
+  return r < 0 ? -1 : 0;
+}
+
 int PgBackend::TextIndexPut(uint32_t doc, const TextColumns& cols) {
   std::string tsv = TsVectorText(cols);
   StoreStatement* s = Statement(

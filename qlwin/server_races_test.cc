@@ -8,6 +8,9 @@
 // On dataset.db nothing can come in between: these cases skip there.
 #include <libpq-fe.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -18,6 +21,7 @@
 #include "qlwin/pg_backend.h"
 #include "qlwin/pg_dataset_file.h"
 #include "qlwin/qlwin_move.h"
+#include "qlwin/storage_test_fixture.h"
 #include "qlwin/store.h"
 
 namespace {
@@ -159,6 +163,98 @@ TEST_F(ServerRacesTest, TwoProcessesGivingTheDatasetItsIdentityAgreeOnOne) {
   EXPECT_EQ(EngCommit(), 0);
   EXPECT_EQ(EngDatasetId(id, sizeof id, 1), 0);
   EXPECT_EQ(std::string(id), theirs);
+}
+
+class ServerIndexRaceTest : public StorageDatasetTest {
+ protected:
+  void SetUp() override {
+    StorageDatasetTest::SetUp();
+    if (qltest::TestServer().empty()) GTEST_SKIP() << "a group on dataset.db keeps every other writer out";
+    ASSERT_TRUE(OnServer(dir_)) << "QL_TEST_POSTGRESQL is set, yet the dataset is in dataset.db";
+  }
+
+  // The hits of a search (its code negated when it failed).
+  static std::vector<long> Search(const char* text) {
+    int count = 0;
+    uint32_t* list = nullptr;
+    int rc = EngSearch(0, &count, 100, &list, text);
+    if (rc != 0) return {rc};
+    std::vector<long> hits(list, list + count);
+    EngFreeSearch(&list);
+    return hits;
+  }
+};
+
+// Process A renames an indexed document while process B stores a new
+// comment of it. B's entry must not be built from the name A is changing
+// and written over the entry A stored: both edits are found afterwards.
+TEST_F(ServerIndexRaceTest, TwoProcessesEditingOneIndexedDocumentLeaveAnEntryWithBothEdits) {
+  namespace pr = layout::profile;
+  const uint32_t doc = 7;
+  AddDocument(doc, "MEMO", "alpha report", "plain text");
+  ASSERT_EQ(EngIndexText(1, doc), 0);
+  ASSERT_EQ(EngCommit(), 0);
+  ASSERT_EQ(Search("(alpha)"), std::vector<long>{doc});
+  ASSERT_EQ(EngCloseDataset(), 0);
+
+  // A: renames the document in a group it keeps open, and builds its
+  // entry (a search stores the group's index work), then waits for the
+  // word to commit.
+  int to_a[2], from_a[2];
+  ASSERT_EQ(pipe(to_a), 0);
+  ASSERT_EQ(pipe(from_a), 0);
+  std::string dir = dir_;
+  pid_t a = fork();
+  if (a == 0) {
+    close(to_a[1]);
+    close(from_a[0]);
+    auto step = [&]() -> int {
+      if (EngOpenDataset(dir.c_str(), nullptr, nullptr, nullptr) != 0) return 1;
+      if (EngBeginBatch() != 0) return 2;
+      unsigned char p[pr::kSize], changed[pr::kSize];
+      if (!ReadProfileRec(doc, p)) return 3;
+      std::memcpy(changed, p, sizeof p);
+      layout::PutText(changed, pr::kName, "giraffe report");
+      if (QL_update(kTabProfile, p, changed) != 0) return 4;
+      if (Search("(giraffe)") != std::vector<long>{doc}) return 5;
+      return 0;
+    };
+    char rc = static_cast<char>(step());
+    if (write(from_a[1], &rc, 1) != 1) _exit(10);
+    char go = 0;
+    if (read(to_a[0], &go, 1) != 1) _exit(11);
+    _exit(EngEndBatch(1) == 0 && EngCloseDataset() == 0 ? 0 : 12);
+  }
+  close(to_a[0]);
+  close(from_a[1]);
+  char a_ready = 99;
+  ASSERT_EQ(read(from_a[0], &a_ready, 1), 1);
+  ASSERT_EQ(a_ready, 0) << "A could not rename the document";
+
+  // B: a new comment of the same document, committed while A's group is
+  // open: B's entry waits for A.
+  ASSERT_EQ(EngOpenDataset(dir_.c_str(), nullptr, nullptr, nullptr), 0);
+  int pid = dynamic_cast<PgBackend*>(TheStore())->ServerProcess();
+  int rc = 1;
+  std::thread b([&] {
+    char one[1];
+    rc = EngGetComment(doc, one, 1, 1) == 0 && EngAddComment(doc, "zebra crossing") == 0 ? EngCommit() : -1;
+  });
+  OtherSession watch(dir_);
+  bool waited = watch.ok() && watch.SeesWaiting(pid);
+  char go = 1;
+  ASSERT_EQ(write(to_a[1], &go, 1), 1);
+  b.join();
+  int status = 0;
+  waitpid(a, &status, 0);
+  close(to_a[1]);
+  close(from_a[0]);
+  ASSERT_TRUE(waited) << "B never waited for A";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "A ended with " << status;
+  ASSERT_EQ(rc, 0) << EngGetLastError();
+  EXPECT_EQ(Search("(giraffe)"), std::vector<long>{doc});
+  EXPECT_EQ(Search("(zebra)"), std::vector<long>{doc});
+  EXPECT_EQ(Search("(alpha)"), std::vector<long>{});
 }
 
 }  // namespace
