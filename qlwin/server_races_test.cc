@@ -165,6 +165,36 @@ TEST_F(ServerRacesTest, TwoProcessesGivingTheDatasetItsIdentityAgreeOnOne) {
   EXPECT_EQ(std::string(id), theirs);
 }
 
+// A raw update (what QLAdmin load writes over a record it found) of a
+// record that another process deletes between the update's read and its
+// write: nothing is written, and the update says so rather than succeed.
+TEST_F(ServerRacesTest, ARawUpdateOfARecordDeletedMeanwhileIsNotReportedAsDone) {
+  const uint32_t doc = 12;
+  Rec prof = Profile(doc);
+  ASSERT_EQ(EngInsert(kTabProfile, prof.data()), 0);
+  ASSERT_EQ(EngCommit(), 0);
+
+  OtherSession a(dir_);
+  ASSERT_TRUE(a.ok());
+  ASSERT_EQ(a.Exec("BEGIN; DELETE FROM profiles WHERE id = " + std::to_string(doc)), "");
+  Rec changed = prof;
+  layout::PutText(changed.data(), layout::profile::kName, "loaded again");
+  int pid = EnginePid();
+  int rc = 1;
+  std::thread b([&] { rc = EngRawUpdate(kTabProfile, changed.data()); });
+  bool waited = a.SeesWaiting(pid);
+  std::string done = a.Exec("COMMIT");
+  b.join();
+  ASSERT_TRUE(waited) << "the engine never waited for A";
+  ASSERT_EQ(done, "");
+  EXPECT_EQ(rc, -1);
+  EXPECT_EQ(EngGetLastError(), kEngNotFound);
+  ASSERT_EQ(EngCommit(), 0);
+  Rec read = Profile(doc);
+  EXPECT_EQ(EngGetEqual(kTabProfile, 1, read.data()), -1);
+  EXPECT_EQ(OtherConnectionCount(dir_, "SELECT count(*) FROM profiles"), 0);
+}
+
 class ServerIndexRaceTest : public StorageDatasetTest {
  protected:
   void SetUp() override {
