@@ -9,21 +9,25 @@
 #include "qlwin/qlwin.h"
 #include "qlwin/store.h"
 
-// Transaction advisory locks of the single-number form, (lock space << 32)
-// + document number: apart from the comment edit locks and the activity
-// lock, which take the two-number form. Taken in number order, so that two
-// groups wait for each other in one direction only.
+// The entries' rows are locked, in number order (two groups then wait for
+// each other in one direction only): a group that is writing one of them
+// holds it until it commits, and after the wait the entry is built from
+// what that group committed. Row locks take no room in the server's lock
+// table, however many entries a group writes. (An entry that no committed
+// row holds yet has nothing to lock; its document counts as not indexed
+// for other processes until then, so they write no entry of it.)
 int PgBackend::LockTextIndexEntries(const std::vector<uint32_t>& docs) {
   if (docs.empty()) return 0;
-  std::string keys = "{";
+  std::string list = "{";
   for (uint32_t doc : docs) {
-    if (keys.size() > 1) keys += ",";
-    keys += std::to_string((static_cast<int64_t>(lock_space_) << 32) | doc);
+    if (list.size() > 1) list += ",";
+    list += std::to_string(doc);
   }
-  keys += "}";
+  list += "}";
   StoreStatement* s = Statement(
-      "SELECT count(*) FROM (SELECT pg_advisory_xact_lock(k) FROM unnest(?1::bigint[]) AS k) AS l");
-  s->BindText(1, keys);
+      "SELECT count(*) FROM (SELECT doc FROM doc_text WHERE doc = ANY(?1::bigint[]) ORDER BY doc "
+      "FOR UPDATE) AS l");
+  s->BindText(1, list);
   int r = s->Step("text index lock");
   s->Reset();
   return r < 0 ? -1 : 0;

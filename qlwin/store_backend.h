@@ -181,11 +181,11 @@ class StoreBackend {
 
   // ---- the text index (qlwin/textindex.h) and QuickSeek (qlwin/search.cc)
   // Before the entries of docs (in number order) are built from what the
-  // dataset holds and written: waits for any other process that is writing
+  // dataset holds and written: waits for any other group that is writing
   // one of them and keeps them to this group until it ends, so that an
-  // entry is never built from what another process is changing and written
-  // over the entry it stores. Nothing where a group keeps every other
-  // writer out anyway.
+  // entry is never built from what another process is changing and then
+  // written over the entry that process stores. Nothing where a group keeps
+  // every other writer out anyway.
   virtual int LockTextIndexEntries(const std::vector<uint32_t>& docs) {
     (void)docs;
     return 0;
