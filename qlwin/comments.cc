@@ -110,9 +110,23 @@ int EngGetComment(uint32_t doc, char* buffer, int mode, int size) {
         case LockState::kFree: {
           std::string stored;
           int taken = TheStore()->TakeCommentLock(doc, &stored);
-          if (taken < 0) rc = -1;
-          else if (taken == 0) rc = StoreFail(kEngCommentInUse);
-          else if (!stored.empty()) rc = PutText(doc, text.c_str(), stored);
+          if (taken < 0) {
+            rc = -1;
+          } else if (taken == 0) {
+            rc = StoreFail(kEngCommentInUse);
+          } else {
+            // The text is read again now that the lock is ours: on a server
+            // the group does not keep others out between the first read and
+            // the take, and whoever held the lock may have stored a new text
+            // and let go of it meanwhile (editing the first read's text
+            // would undo theirs).
+            std::string again;
+            r = ReadRow(doc, &text, &again);
+            if (r < 0) rc = r;
+            else if (r == 1) text.clear();
+            CopyOut(text, buffer, size);
+            if (rc == 0 && !stored.empty()) rc = PutText(doc, text.c_str(), stored);
+          }
           break;
         }
       }

@@ -195,8 +195,11 @@ int CommitGroup(Engine* e) {
   // a unit.
   if (!e->in_group || e->depth > 0 || e->unit) return 0;
   ResetLiveStatements();
-  if (FlushActivity() != 0) return -1;
+  // The text index first: on a server its entries may wait for another
+  // group that holds them, and the activity records take a lock that every
+  // group needs at its commit (holding that while waiting would deadlock).
   if (FlushTextIndex() != 0) return -1;
+  if (FlushActivity() != 0) return -1;
   // An injected commit failure stands for a full disk or an I/O error at
   // the commit: the group is lost, as it would be then.
   int injected = 0;

@@ -87,6 +87,15 @@ int SyncFileSystems(const std::vector<std::string>& paths) {
   return 0;
 }
 
+// The stored identity into *id ("" when there is none). 0 or -1.
+int ReadDatasetId(std::string* id) {
+  Sql s("SELECT value FROM meta WHERE name = 'id'");
+  int rc = s.Step("dataset identity");
+  if (rc < 0) return -1;
+  if (rc == kStoreRow) *id = s.Text(0);
+  return 0;
+}
+
 }  // namespace
 
 int EngDatasetId(char* out, int size, int create) {
@@ -96,24 +105,25 @@ int EngDatasetId(char* out, int size, int create) {
   if (RequireOpen() != 0) return -1;
   if (out == nullptr || size < kDatasetIdSize) return StoreFail(kEngInvalidParam);
   std::string id;
-  {
-    Sql s("SELECT value FROM meta WHERE name = 'id'");
-    int rc = s.Step("dataset identity");
-    if (rc < 0) return -1;
-    if (rc == kStoreRow) id = s.Text(0);
-  }
+  if (ReadDatasetId(&id) != 0) return -1;
   if (id.empty()) {
     if (!create) return StoreFail(kEngNotFound);
-    id = NewDatasetId();
-    if (id.empty()) return StoreFail(kEngOwnText, "No random number for the dataset's identity.");
+    std::string mine = NewDatasetId();
+    if (mine.empty()) return StoreFail(kEngOwnText, "No random number for the dataset's identity.");
+    // Another process may be giving the dataset its identity at the same
+    // time (a read does not keep it out): the first one stored is the
+    // dataset's, and the others take it.
     if (StoreWriteBeginSingle() != 0) return -1;
     int wr;
     {
-      Sql w("INSERT INTO meta (name, value) VALUES ('id', ?1)");
-      w.BindText(1, id);
+      Sql w("INSERT INTO meta (name, value) VALUES ('id', ?1) ON CONFLICT(name) DO NOTHING");
+      w.BindText(1, mine);
       wr = w.Run("dataset identity");
+      if (wr == 0 && w.Changes() == 1) id = mine;
     }
     if (StoreWriteEnd(wr) != 0) return -1;
+    if (id.empty() && ReadDatasetId(&id) != 0) return -1;
+    if (id.empty()) return StoreFail(kEngOwnText, "The dataset's identity could not be stored.");
   }
   std::snprintf(out, static_cast<size_t>(size), "%s", id.substr(0, kDatasetIdSize - 1).c_str());
   return 0;

@@ -181,6 +181,7 @@ class PgBackend final : public StoreBackend {
   void CommentStored(uint32_t doc) override;
   void ReleaseCommentLocks(const std::set<uint32_t>&) override {}  // at Closing
 
+  int LockTextIndexEntries(const std::vector<uint32_t>& docs) override;
   int TextIndexPut(uint32_t doc, const TextColumns& cols) override;
   int TextIndexRemove(uint32_t doc) override;
   int TextIndexClear() override;

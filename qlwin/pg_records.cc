@@ -409,8 +409,12 @@ int PgBackend::ReplaceRecord(const TableDef& t, int64_t id, const void* rec) {
       if (!t.keys[i].rowid) BindKey(s, p++, t.keys[i], EncodeKey(t.keys[i], rec));
     s->BindInt(p, id);
     int r = s->Step("update");
+    int64_t changed = s->Changes();
     s->Reset();
-    return r < 0 ? -1 : 0;
+    if (r < 0) return -1;
+    // The row was read in this group, but nothing keeps another process
+    // from deleting it before this write: a write of nothing is not done.
+    return changed == 0 ? StoreFail(kEngNotFound) : 0;
   };
   bool clashed = false;
   int r = unique ? SavepointRun(run, &clashed) : run();

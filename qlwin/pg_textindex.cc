@@ -9,6 +9,30 @@
 #include "qlwin/qlwin.h"
 #include "qlwin/store.h"
 
+// The entries' rows are locked, in number order (two groups then wait for
+// each other in one direction only): a group that is writing one of them
+// holds it until it commits, and after the wait the entry is built from
+// what that group committed. Row locks take no room in the server's lock
+// table, however many entries a group writes. (An entry that no committed
+// row holds yet has nothing to lock; its document counts as not indexed
+// for other processes until then, so they write no entry of it.)
+int PgBackend::LockTextIndexEntries(const std::vector<uint32_t>& docs) {
+  if (docs.empty()) return 0;
+  std::string list = "{";
+  for (uint32_t doc : docs) {
+    if (list.size() > 1) list += ",";
+    list += std::to_string(doc);
+  }
+  list += "}";
+  StoreStatement* s = Statement(
+      "SELECT count(*) FROM (SELECT doc FROM doc_text WHERE doc = ANY(?1::bigint[]) ORDER BY doc "
+      "FOR UPDATE) AS l");
+  s->BindText(1, list);
+  int r = s->Step("text index lock");
+  s->Reset();
+  return r < 0 ? -1 : 0;
+}
+
 int PgBackend::TextIndexPut(uint32_t doc, const TextColumns& cols) {
   std::string tsv = TsVectorText(cols);
   StoreStatement* s = Statement(

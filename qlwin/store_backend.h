@@ -180,6 +180,16 @@ class StoreBackend {
   virtual void ReleaseCommentLocks(const std::set<uint32_t>& docs) = 0;
 
   // ---- the text index (qlwin/textindex.h) and QuickSeek (qlwin/search.cc)
+  // Before the entries of docs (in number order) are built from what the
+  // dataset holds and written: waits for any other group that is writing
+  // one of them and keeps them to this group until it ends, so that an
+  // entry is never built from what another process is changing and then
+  // written over the entry that process stores. Nothing where a group keeps
+  // every other writer out anyway.
+  virtual int LockTextIndexEntries(const std::vector<uint32_t>& docs) {
+    (void)docs;
+    return 0;
+  }
   virtual int TextIndexPut(uint32_t doc, const TextColumns& cols) = 0;
   virtual int TextIndexRemove(uint32_t doc) = 0;
   virtual int TextIndexClear() = 0;

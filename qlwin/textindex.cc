@@ -1,6 +1,7 @@
 // The text index (qlwin/textindex.h) and EngIndexText.
 #include "qlwin/textindex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -88,7 +89,10 @@ int FlushTextIndex() {
   // The flush is done like one operation: what it calls of the engine (the
   // strings, the control record) never commits the group half-way.
   ++e->depth;
-  int rc = 0;
+  std::vector<uint32_t> docs;
+  for (const auto& [doc, at] : last) docs.push_back(doc);
+  std::sort(docs.begin(), docs.end());
+  int rc = TheStore()->LockTextIndexEntries(docs);
   for (size_t i = 0; i < work.size() && rc == 0; ++i) {
     const auto [doc, put] = work[i];
     if (last[doc] != i) continue;
