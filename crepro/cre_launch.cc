@@ -103,13 +103,15 @@ int SpawnAndWait(const LaunchWords& w, int* status) {
   int rc = posix_spawnp(&pid, w.command.c_str(), nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   if (rc == 0) {
+    // A close signal is passed on to the program, also one that came while
+    // it was being started (before the wait that it would have interrupted).
     bool told = false;
-    while (::waitpid(pid, status, 0) < 0) {
-      if (errno != EINTR) break;
+    for (;;) {
       if (WindowClosed() && !told) {
         ::kill(pid, SIGTERM);
         told = true;
       }
+      if (::waitpid(pid, status, 0) >= 0 || errno != EINTR) break;
     }
   }
   sigaction(SIGINT, &oldInt, nullptr);
