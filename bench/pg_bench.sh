@@ -13,6 +13,9 @@
 #     each also as PostgreSQL's share of SQLite's throughput.
 # Aim: no share under 30%.
 #   bash bench/pg_bench.sh [BUILD_DIR] [N] [PAIRS] [LINES] [ENGINE_PAIRS]
+# PG_BENCH_PARTS (default "engine programs") runs only the parts named;
+# ENGINE_FILTER (a --benchmark_filter pattern, say "Walk|Lookup") only
+# those engine benchmarks.
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 SRC=$(cd "$HERE/.." && pwd)
@@ -21,6 +24,9 @@ N=${2:-100000}
 PAIRS=${3:-3}
 LINES=${4:-20000}
 ENGINE_PAIRS=${5:-2}
+PARTS=" ${PG_BENCH_PARTS:-engine programs} "
+ENGINE_ARGS=()
+[ -n "${ENGINE_FILTER:-}" ] && ENGINE_ARGS=("--benchmark_filter=$ENGINE_FILTER")
 BIN=$(cd "$BUILD/bin" && pwd)
 BENCH=$(cd "$BUILD/bench" && pwd)
 W=$(mktemp -d /tmp/qlpgb.XXXXXX)
@@ -42,17 +48,19 @@ share() {
 }
 
 # ---- engine_bench ------------------------------------------------------
+ENGINE_LINES=
+[ "${PARTS/ engine /}" = "$PARTS" ] && ENGINE_PAIRS=0
 for ((i = 1; i <= ENGINE_PAIRS; i++)); do
   for side in $([ $((i % 2)) = 1 ] && echo "lite pg" || echo "pg lite"); do
     if [ "$side" = pg ]; then
-      QL_BENCH_POSTGRESQL=$PG_UNIX "$BENCH/engine_bench" >"$W/engine.$side.$i" 2>&1
+      QL_BENCH_POSTGRESQL=$PG_UNIX "$BENCH/engine_bench" "${ENGINE_ARGS[@]}" >"$W/engine.$side.$i" 2>&1
     else
-      "$BENCH/engine_bench" >"$W/engine.$side.$i" 2>&1
+      "$BENCH/engine_bench" "${ENGINE_ARGS[@]}" >"$W/engine.$side.$i" 2>&1
     fi
     echo "  engine_bench on $side, run $i: done" >&2
   done
 done
-ENGINE_LINES=$(for ((i = 1; i <= ENGINE_PAIRS; i++)); do
+[ "$ENGINE_PAIRS" -gt 0 ] && ENGINE_LINES=$(for ((i = 1; i <= ENGINE_PAIRS; i++)); do
   awk -v i="$i" '$1 == "time" && $2 ~ /_Engine/ { t[FILENAME ~ /\.pg\./ ? "pg" : "lite", $2] = $3; names[$2] = 1 }
     END { for (n in names) if (t["pg", n] > 0) print n, i, t["lite", n] / t["pg", n] }' \
     "$W/engine.lite.$i" "$W/engine.pg.$i"
@@ -66,9 +74,10 @@ done | sort | awk '
       printf "engine %-31s %4.0f%% (range %.0f-%.0f%%)\n", n, 100 * m, 100 * s[1], 100 * s[k]
     }
   }' | sort)
-printf '%s\n' "$ENGINE_LINES" >&2
+[ -n "$ENGINE_LINES" ] && printf '%s\n' "$ENGINE_LINES" >&2
 
 # ---- the programs -------------------------------------------------------
+if [ "${PARTS/ programs /}" != "$PARTS" ]; then
 bench_dataset "$W/lite"
 bench_dataset "$W/srv" "$PG_UNIX"
 
@@ -118,8 +127,10 @@ share "QLImpPro, $LINES lines"
 
 pair_summary
 printf '%s\n' "${CPU_LINES[@]}"
+fi
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 echo
 echo "PostgreSQL's throughput as a share of SQLite's (median, range over the pairs; aim: 30% or more)"
-printf '%s\n' "$ENGINE_LINES"
-printf '%s\n' "${SHARES[@]}"
+[ -n "$ENGINE_LINES" ] && printf '%s\n' "$ENGINE_LINES"
+[ ${#SHARES[@]} -gt 0 ] && printf '%s\n' "${SHARES[@]}"
+exit 0

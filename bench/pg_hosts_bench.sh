@@ -13,6 +13,8 @@
 #      dataset. Aim: the 16 faster (ratio under 1).
 # Needs root (namespaces); says why and ends with 77 otherwise.
 #   bash bench/pg_hosts_bench.sh [BUILD_DIR] [N] [PAIRS] [PART] [MIXED_N] [ROUNDS] [LINES]
+# HOSTS_BENCH_PARTS (default "mixed changes prints imports") runs only the
+# parts named.
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 SRC=$(cd "$HERE/.." && pwd)
@@ -23,6 +25,8 @@ PART=${4:-2000}
 MIXED_N=${5:-20000}
 ROUNDS=${6:-5}
 LINES=${7:-2000}
+PARTS=" ${HOSTS_BENCH_PARTS:-mixed changes prints imports} "
+part() { [ "${PARTS/ $1 /}" != "$PARTS" ]; }
 BIN=$(cd "$BUILD/bin" && pwd)
 W=$(mktemp -d /tmp/qlhb.XXXXXX)
 HOSTS=4
@@ -43,6 +47,8 @@ SERVER="host=$NET_BRIDGE_ADDR port=$PG_PORT user=postgres dbname=postgres"
 failures=0
 ok() { echo "  ok: $1"; }
 fail() { echo "  FAIL: $1: $2"; failures=$((failures + 1)); }
+MIXED="mixed load: not run"
+if part mixed; then
 load_dataset "$W/mixed" "$SERVER" "$MIXED_N"
 start=$EPOCHREALTIME
 load_run "$W/mixed" "$HOSTS" "$ROUNDS" "$MIXED_N" "$LINES" 1800
@@ -54,6 +60,7 @@ if grep -q "deadlock detected" "$PG_DIR/server.log"; then fail "no deadlock on t
 MIXED="mixed load: $secs s, $LOAD_CHANGES changes logged, $LOAD_CONFLICTS conflicts (-110), $(cat "$W"/p/imp*/log 2>/dev/null | awk '/^Profile/ { n++ } END { print n + 0 }') imports, $failures checks failed"
 echo "$MIXED"
 drop_dataset "$W/mixed"
+fi
 
 # ---- 2. 16 processes on 4 hosts against one on SQLite ---------------------
 bench_dataset "$W/srv" "$SERVER"
@@ -92,14 +99,15 @@ case \$kind in
 esac
 SH
 
-pair_bench "QLChgPro $((16 * slice)) profiles: 16 on 4 hosts / 1 on SQLite" "$PAIRS" ':' \
+part changes && pair_bench "QLChgPro $((16 * slice)) profiles: 16 on 4 hosts / 1 on SQLite" "$PAIRS" ':' \
   '[ "$(cat "$W"/chg[0-9]*.log | wc -l)" = '"$((16 * slice))"' ]' '[ "$(wc -l <"$W/chg.log")" = '"$((16 * slice))"' ]' \
   -- bash "$W/sixteen.sh" chg -- bash "$W/one.sh" chg
 
-pair_bench "QLPrnPro /sum $((16 * slice)) profiles: 16 on 4 hosts / 1 on SQLite" "$PAIRS" ':' \
+part prints && pair_bench "QLPrnPro /sum $((16 * slice)) profiles: 16 on 4 hosts / 1 on SQLite" "$PAIRS" ':' \
   '[ "$(cat "$W"/prn[0-9]*.sum | grep -c "^ *[0-9]")" -ge '"$((16 * slice))"' ]' '[ "$(grep -c "^ *[0-9]" "$W/prn.sum")" -ge '"$((16 * slice))"' ]' \
   -- bash "$W/sixteen.sh" prn -- bash "$W/one.sh" prn
 
+if part imports; then
 mkdir -p "$W/src"
 awk -v n="$PART" -v s="$W/src" -v w="$W" 'BEGIN {
   for (p = 1; p <= 16; p++) for (i = 1; i <= n; i++) {
@@ -116,10 +124,12 @@ pair_bench "QLImpPro $((16 * PART)) lines: 16 on 4 hosts / 1 on SQLite" "$PAIRS"
   'drop_dataset "$W/srv"; drop_dataset "$W/lite"; bench_dataset "$W/srv" "$SERVER" empty; bench_dataset "$W/lite" "" empty; sync' \
   '[ "$(cat "$W"/imp[0-9]*.log | grep -c "^Profile")" = '"$((16 * PART))"' ]' '[ "$(grep -c "^Profile" "$W/imp.log")" = '"$((16 * PART))"' ]' \
   -- bash "$W/sixteen.sh" imp -- bash "$W/one.sh" imp
+fi
 
 # Where the time goes: the CPU of one more run of each (the programs', and
 # the server's for their connections), against the one on SQLite.
 for kind in chg prn; do
+  { [ $kind = chg ] && part changes; } || { [ $kind = prn ] && part prints; } || continue
   cpu_line "$kind: 16 on 4 hosts" bash "$W/sixteen.sh" "$kind"
   cpu_line "$kind: 1 on SQLite" bash "$W/one.sh" "$kind"
 done

@@ -2,12 +2,18 @@
 // notifications and the check (qlwin/pg_backend.h).
 #include "qlwin/pg_backend.h"
 
+#include <time.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "qlwin/pg_dataset_file.h"
 #include "qlwin/qlwin.h"
+#include "qlwin/read_ahead.h"
 #include "qlwin/store.h"
 
 namespace {
@@ -157,6 +163,9 @@ int PgBackend::BeginWrite() {
   in_txn_ = true;
   activity_locked_ = false;
   group_max_doc_ = 0;
+  group_tables_ = 0;
+  group_low_doc_ = 0;
+  group_high_doc_ = -1;
   return 0;
 }
 
@@ -167,7 +176,9 @@ int PgBackend::Commit() {
   if (PQtransactionStatus(conn_->raw()) != PQTRANS_INTRANS)
     return StoreFail(kEngOwnText, "The server undid the open write group after an error; its "
                                   "writes since the last commit are lost.");
-  std::string sql = conn_->TakeDeferred() + "NOTIFY " + conn_->quoted_channel() + "; COMMIT";
+  std::string payload = GroupPayload();
+  std::string sql = conn_->TakeDeferred() + "NOTIFY " + conn_->quoted_channel() +
+                    (payload.empty() ? "" : ", '" + payload + "'") + "; COMMIT";
   PGresult* r = PQexec(conn_->raw(), sql.c_str());
   int rc = 0;
   if (PQresultStatus(r) != PGRES_COMMAND_OK)
@@ -276,20 +287,105 @@ int PgBackend::SetReadOnly(bool on) {
   return rc;
 }
 
+// Another process's commit is heard from its notification. The ones that
+// came in with a statement's results are in libpq's buffer already; the
+// socket itself is read at most every kHearUs, so that a walk handing out
+// rows read ahead costs no system call per row (a read that asks the
+// server sees its latest commits anyway). A commit is then heard at most
+// kHearUs after its notification came: far within group_ms, the longest
+// that reads may go on seeing what was before another process's commit
+// (on SQLite a read snapshot lasts that long).
 void PgBackend::Notifications() {
+  constexpr int64_t kHearUs = 2000;
   PGconn* c = conn_->raw();
   if (conn_->Broken()) return;
-  PQconsumeInput(c);
-  bool others = false;
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  int64_t now = static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+  if (now - heard_at_us_ >= std::min<int64_t>(kHearUs, int64_t{group_ms_} * 1000)) {
+    PQconsumeInput(c);
+    heard_at_us_ = now;
+  }
   int me = PQbackendPID(c);
   while (PGnotify* n = PQnotifies(c)) {
-    if (n->be_pid != me) others = true;
+    if (n->be_pid != me) Notified(n->extra);
     PQfreemem(n);
   }
-  if (others) {
+}
+
+// A notification's payload says what the commit wrote (GroupPayload):
+// "w MASK LOW HIGH", the tables as bits of their numbers (hexadecimal) and
+// the profile numbers written. Only what it makes stale goes: the walks and
+// look-ups of those tables, a profile walk only when it holds rows in that
+// range, and the view (qlwin_readahead.h) only when a watched profile is in
+// it. Anything else (no payload, another form) drops everything.
+void PgBackend::Notified(const char* payload) {
+  unsigned long long mask = 0;
+  long long low = 0, high = 0;
+  int used = 0;
+  if (payload == nullptr ||
+      std::sscanf(payload, "w %llx %lld %lld%n", &mask, &low, &high, &used) != 3 ||
+      payload[used] != '\0' || (mask >> 32) != 0) {
     ++epoch_;
     DropWalks();
+    return;
   }
+  int count;
+  const TableDef* tables = AllTables(&count);
+  for (int i = 0; i < count; ++i) {
+    int t = tables[i].number;
+    if (t < 0 || t >= kPgTables || !(mask & (1ull << t))) continue;
+    lookups_[t].rows.clear();
+    Walk& w = walks_[t];
+    if (t != kTabProfile || !w.valid) {
+      Forget(w);
+      continue;
+    }
+    // The rows the walk holds, from its place to its last row (to the end
+    // of the table when the server had no more).
+    const KeyDef* k = FindKey(tables[i], w.key);
+    if (k == nullptr || !k->rowid) {
+      Forget(w);
+      continue;
+    }
+    int64_t from = w.last_id, to = w.rows.empty() ? w.last_id : w.rows.back().first;
+    if (w.at_end) to = w.dir > 0 ? INT64_MAX : INT64_MIN;
+    if (w.dir < 0) std::swap(from, to);
+    if (low <= to && high >= from) Forget(w);
+  }
+  if (mask & (1ull << kTabProfile)) {
+    uint32_t watch_low, watch_high;
+    ViewWatched(&watch_low, &watch_high);
+    if (watch_low <= watch_high && low <= watch_high && high >= watch_low) ++epoch_;
+  }
+}
+
+// Everything the group wrote goes by GroupWrote: a table by its number
+// (a profile with its number, -1 for not known), kWroteOther for the rest.
+void PgBackend::GroupWrote(int table, int64_t low_doc, int64_t high_doc) {
+  if (table < 0 || table >= kPgTables) {
+    group_tables_ |= kWroteOther;
+    return;
+  }
+  group_tables_ |= 1u << table;
+  if (table != kTabProfile) return;
+  if (low_doc < 0) low_doc = 0, high_doc = INT64_MAX;
+  if (group_low_doc_ > group_high_doc_) {
+    group_low_doc_ = low_doc;
+    group_high_doc_ = high_doc;
+  } else {
+    group_low_doc_ = std::min(group_low_doc_, low_doc);
+    group_high_doc_ = std::max(group_high_doc_, high_doc);
+  }
+}
+
+std::string PgBackend::GroupPayload() const {
+  // A write not known table by table: the others drop everything.
+  if (group_tables_ & kWroteOther) return std::string();
+  char text[80];
+  std::snprintf(text, sizeof text, "w %x %lld %lld", group_tables_,
+                static_cast<long long>(group_low_doc_), static_cast<long long>(group_high_doc_));
+  return text;
 }
 
 int64_t PgBackend::ViewVersion() {

@@ -104,6 +104,9 @@ class PgStatement final : public StoreStatement {
   void Reset() override;
   // The table an INSERT, UPDATE or DELETE writes ("" for others).
   const std::string& written_table() const { return written_; }
+  // The caller tells the back end row by row what the statement wrote
+  // (PgBackend::Written): the table as a whole is not dropped.
+  void TellsWrites() { tells_writes_ = true; }
 
  private:
   enum class Kind { kNull, kInt, kText, kBlob };
@@ -119,6 +122,7 @@ class PgStatement final : public StoreStatement {
   PgBackend* owner_;
   PgConn* conn_;
   std::string sql_, name_, written_;
+  bool tells_writes_ = false;
   uint64_t prepared_ = 0;  // the connection generation it was prepared in
   std::vector<Oid> types_;
   std::vector<Param> params_;
@@ -237,7 +241,15 @@ class PgBackend final : public StoreBackend {
   void Forget(Walk& w) { w = Walk(); }
   // A write of row id (keys before and after) in t: walks it touches go.
   void Written(const TableDef& t, int64_t id, const void* before, const void* after);
+  // Hears the notifications of other processes' commits and drops what
+  // they make stale (qlwin/pg_backend.cc).
   void Notifications();
+  void Notified(const char* payload);
+  // A statement of the record functions, which tell Written themselves.
+  StoreStatement* RecordStatement(std::string_view sql);
+  // What the open write group wrote, told to the others with its commit.
+  void GroupWrote(int table, int64_t low_doc, int64_t high_doc);
+  std::string GroupPayload() const;
   int FetchWalk(const TableDef& t, const KeyDef& k, int dir, const std::string& keyval, int64_t id,
                 bool after_key_only, int limit);
   int CounterReady();
@@ -249,8 +261,10 @@ class PgBackend final : public StoreBackend {
   std::string conninfo_;
   int lock_space_;
   std::map<std::string, std::unique_ptr<PgStatement>, std::less<>> cache_;
-  Walk walks_[22];
-  LookUps lookups_[22];
+  static constexpr int kPgTables = 22;  // table numbers are below
+  static constexpr uint32_t kWroteOther = 1u << 31;
+  Walk walks_[kPgTables];
+  LookUps lookups_[kPgTables];
   bool in_txn_ = false;          // our write transaction is open
   bool activity_locked_ = false; // this transaction holds the activity lock
   bool durable_next_ = false;
@@ -259,6 +273,11 @@ class PgBackend final : public StoreBackend {
   int group_ms_ = 250;
   uint64_t epoch_ = 1;           // the view version
   int64_t group_max_doc_ = 0;    // the highest profile number this group wrote
+  // The tables the open group wrote (a bit per table number; kWroteOther:
+  // any other table or one not known) and the range of profile numbers.
+  uint32_t group_tables_ = 0;
+  int64_t group_low_doc_ = 0, group_high_doc_ = -1;
+  int64_t heard_at_us_ = 0;      // when the socket was last read for notifications
   // The text-index state of the profile rewritten last (read with it).
   int64_t hint_doc_ = -1;
   bool hint_indexed_ = false;

@@ -345,7 +345,7 @@ int PgStatement::Execute(const char* where) {
     }
     const char* tuples = PQcmdTuples(res_);
     changes_ = tuples != nullptr && *tuples != '\0' ? std::strtoll(tuples, nullptr, 10) : 0;
-    if (!written_.empty() && owner_ != nullptr) owner_->TableWritten(written_);
+    if (!written_.empty() && owner_ != nullptr && !tells_writes_) owner_->TableWritten(written_);
     row_ = -1;
   }
   return 0;

@@ -5,12 +5,13 @@
 // Read ahead: a walk (next or prev under one key) reads its rows in batches
 // that grow (8, 32, ... 512) and hands them out one by one, so that a long
 // walk costs a round trip to the server per batch rather than per record.
-// What it holds is dropped when another process commits (the commit's
-// notification), when this process writes a row in the range it holds, when
-// a write of this process is undone, at EngCommit and when it is group_ms
-// old: so it never gives a row that a read now would give otherwise, except
-// for what another process committed in the moment before its notification
-// came.
+// What it holds is dropped when another process commits a write to its
+// table (the commit's notification; a profile walk by document number only
+// for a write in the range it holds), when this process writes a row in the
+// range it holds, when a write of this process is undone, at EngCommit and
+// when it is group_ms old: so it never gives a row that a read now would
+// give otherwise, except for what another process committed in the moment
+// before its notification was heard.
 #include <time.h>
 
 #include <algorithm>
@@ -113,10 +114,20 @@ void PgBackend::TableWritten(const std::string& name) {
     if (name != tables[i].name) continue;
     Forget(walks_[tables[i].number]);
     lookups_[tables[i].number].rows.clear();
+    GroupWrote(tables[i].number, -1, -1);  // which rows: not known
   }
+  // Other tables (the text index, comments, counters, settings) are never
+  // kept here: another process needs to hear nothing of them.
+}
+
+StoreStatement* PgBackend::RecordStatement(std::string_view sql) {
+  StoreStatement* s = Statement(sql);
+  static_cast<PgStatement*>(s)->TellsWrites();
+  return s;
 }
 
 void PgBackend::Written(const TableDef& t, int64_t id, const void* before, const void* after) {
+  GroupWrote(t.number, id, id);
   lookups_[t.number].rows.clear();
   Walk& w = walks_[t.number];
   if (!w.valid) return;
@@ -124,6 +135,9 @@ void PgBackend::Written(const TableDef& t, int64_t id, const void* before, const
     if (row.first == id) return Forget(w);
   const KeyDef* k = FindKey(t, w.key);
   if (k == nullptr) return Forget(w);
+  // The row at the walk's place moved in the walk's key: the walk goes on
+  // from its new place.
+  if (id == w.last_id && after != nullptr && EncodeKey(*k, after) != w.last_keyval) return Forget(w);
   std::string end_keyval = w.last_keyval;
   int64_t end_id = w.last_id;
   if (!w.rows.empty()) {
@@ -296,7 +310,7 @@ int PgBackend::InsertRecord(const TableDef& t, const void* rec, int64_t* id) {
     if (!t.keys[i].rowid) add();
   std::string sql = std::string("INSERT INTO ") + t.name + " (" + cols + ") VALUES (" + vals +
                     ") ON CONFLICT DO NOTHING RETURNING id";
-  StoreStatement* s = Statement(sql);
+  StoreStatement* s = RecordStatement(sql);
   int p = 1;
   if (pk.rowid) s->BindInt(p++, KeyInteger(EncodeKey(pk, rec)));
   s->BindBlob(p++, rec, static_cast<size_t>(t.size));
@@ -329,7 +343,7 @@ int PgBackend::InsertActivity(const unsigned char* recs, size_t count) {
   const size_t width = keybuf.size() / count;
   std::string rec_array = ByteaArray(recs, count, size, 0, size);
   std::string key_array = ByteaArray(keybuf.data(), count, width, 0, width);
-  StoreStatement* s = Statement(
+  StoreStatement* s = RecordStatement(
       "INSERT INTO activity (rec, k1) SELECT r, k FROM "
       "unnest(?1::bytea[], ?2::bytea[]) WITH ORDINALITY AS u(r, k, n) ORDER BY n");
   s->BindBlob(1, rec_array.data(), rec_array.size());
@@ -337,6 +351,8 @@ int PgBackend::InsertActivity(const unsigned char* recs, size_t count) {
   int r = s->Step("activity");
   s->Reset();
   Forget(walks_[kTabActivity]);
+  lookups_[kTabActivity].rows.clear();
+  GroupWrote(kTabActivity, 0, 0);
   return r < 0 ? -1 : 0;
 }
 
@@ -359,7 +375,7 @@ int PgBackend::RewriteRecord(const TableDef& t, const void* asRead, const void* 
   int result = 0;
   bool indexed = false;
   auto run = [&]() {
-    StoreStatement* s = Statement(sql);
+    StoreStatement* s = RecordStatement(sql);
     s->BindBlob(1, changed, static_cast<size_t>(t.size));
     int p = 2;
     for (int i = 0; i < t.key_count; ++i)
@@ -402,7 +418,7 @@ int PgBackend::ReplaceRecord(const TableDef& t, int64_t id, const void* rec) {
   }
   sql += " WHERE id = ?" + std::to_string(n);
   auto run = [&]() {
-    StoreStatement* s = Statement(sql);
+    StoreStatement* s = RecordStatement(sql);
     s->BindBlob(1, rec, static_cast<size_t>(t.size));
     int p = 2;
     for (int i = 0; i < t.key_count; ++i)
@@ -419,19 +435,27 @@ int PgBackend::ReplaceRecord(const TableDef& t, int64_t id, const void* rec) {
   bool clashed = false;
   int r = unique ? SavepointRun(run, &clashed) : run();
   Forget(walks_[t.number]);
+  lookups_[t.number].rows.clear();
+  GroupWrote(t.number, id, id);
   if (t.number == kTabProfile) hint_doc_ = -1;
   return r;
 }
 
 int PgBackend::DeleteRecord(const TableDef& t, int64_t id, std::string_view rec) {
-  StoreStatement* s = Statement(std::string("DELETE FROM ") + t.name + " WHERE id = ?1 AND rec = ?2");
+  StoreStatement* s = RecordStatement(std::string("DELETE FROM ") + t.name + " WHERE id = ?1 AND rec = ?2");
   s->BindInt(1, id);
   s->BindBlob(2, rec.data(), rec.size());
   int r = s->Step("delete");
   int64_t changed = s->Changes();
   s->Reset();
   if (r < 0) return -1;
-  if (changed > 0 && rec.size() == static_cast<size_t>(t.size)) Written(t, id, rec.data(), nullptr);
+  if (changed > 0 && rec.size() == static_cast<size_t>(t.size)) {
+    Written(t, id, rec.data(), nullptr);
+  } else if (changed > 0) {
+    Forget(walks_[t.number]);
+    lookups_[t.number].rows.clear();
+    GroupWrote(t.number, id, id);
+  }
   if (changed > 0 && t.number == kTabProfile) hint_doc_ = -1;
   return changed > 0 ? 1 : 0;
 }

@@ -33,6 +33,11 @@ void ViewProfileWritten(uint32_t doc) {
     ++g_serial;
 }
 
+void ViewWatched(uint32_t* low, uint32_t* high) {
+  *low = g_watch_low.load(std::memory_order_relaxed);
+  *high = g_watch_high.load(std::memory_order_relaxed);
+}
+
 void EngWatchProfiles(uint32_t low, uint32_t high) {
   g_watch_low.store(low, std::memory_order_relaxed);
   g_watch_high.store(high, std::memory_order_relaxed);
