@@ -13,6 +13,9 @@
 #     each also as PostgreSQL's share of SQLite's throughput.
 # Aim: no share under 30%.
 #   bash bench/pg_bench.sh [BUILD_DIR] [N] [PAIRS] [LINES] [ENGINE_PAIRS]
+# PG_BENCH_PARTS picks the parts to run (default "engine programs import";
+# "import" alone runs only the imports, N unused), e.g.
+#   PG_BENCH_PARTS=import bash bench/pg_bench.sh build 0 5 20000
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 SRC=$(cd "$HERE/.." && pwd)
@@ -21,6 +24,8 @@ N=${2:-100000}
 PAIRS=${3:-3}
 LINES=${4:-20000}
 ENGINE_PAIRS=${5:-2}
+PARTS=" ${PG_BENCH_PARTS:-engine programs import} "
+part() { [[ $PARTS == *" $1 "* ]]; }
 BIN=$(cd "$BUILD/bin" && pwd)
 BENCH=$(cd "$BUILD/bench" && pwd)
 W=$(mktemp -d /tmp/qlpgb.XXXXXX)
@@ -42,6 +47,7 @@ share() {
 }
 
 # ---- engine_bench ------------------------------------------------------
+part engine || ENGINE_PAIRS=0
 for ((i = 1; i <= ENGINE_PAIRS; i++)); do
   for side in $([ $((i % 2)) = 1 ] && echo "lite pg" || echo "pg lite"); do
     if [ "$side" = pg ]; then
@@ -69,6 +75,7 @@ done | sort | awk '
 printf '%s\n' "$ENGINE_LINES" >&2
 
 # ---- the programs -------------------------------------------------------
+if part programs; then
 bench_dataset "$W/lite"
 bench_dataset "$W/srv" "$PG_UNIX"
 
@@ -94,6 +101,10 @@ cpu_line "QLChgPro $N on PostgreSQL" bash "$W/chg.sh" "$W/srv" "$BIN"
 cpu_line "QLChgPro $N on SQLite" bash "$W/chg.sh" "$W/lite" "$BIN"
 cpu_line "QLPrnPro $N on PostgreSQL" "$BIN/QLPrnPro" 1- /sum /user=BENCH "/data=$W/srv" "/o=$W/srv.sum"
 cpu_line "QLPrnPro $N on SQLite" "$BIN/QLPrnPro" 1- /sum /user=BENCH "/data=$W/lite" "/o=$W/lite.sum"
+fi
+
+# ---- the import ---------------------------------------------------------
+if part import; then
 
 # Imports into new, empty datasets (made again before every run).
 mkdir -p "$W/src"
@@ -115,6 +126,7 @@ pair_bench "QLImpPro $LINES lines: PostgreSQL / SQLite" "$PAIRS" \
   -- "$BIN/QLImpPro" "$W/imp.txt" "$W/imp.def" /user=BENCH "/data=$W/srv" "/log=$W/srv.imp" \
   -- "$BIN/QLImpPro" "$W/imp.txt" "$W/imp.def" /user=BENCH "/data=$W/lite" "/log=$W/lite.imp"
 share "QLImpPro, $LINES lines"
+fi
 
 pair_summary
 printf '%s\n' "${CPU_LINES[@]}"
