@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -254,6 +255,11 @@ bool GroupTooOld(const Engine* e) {
 bool ReadTooOld(const Engine* e) { return e->in_read && TooOld(e->read_start, e->max_ms); }
 
 void TimerLoop() {
+  // Signals go to the program's own thread, where its waits notice them: a
+  // close signal taken here would not wake the program's blocking calls.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
   for (;;) {
     {
       std::unique_lock<std::mutex> lk(g_timer_mu);

@@ -2,8 +2,11 @@
 // signals.
 #include "lib/console/console_state.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +27,11 @@ void FinishAtExit() {
   st.presenter->Finish(st.screen, st.shown, st.program_name, false);
 }
 
+// A pipe the close signal writes into, so that a wait for input that
+// starts just after the signal (between the program's check of the flag and
+// its poll) still wakes at once. Never read: once closed, every wait ends.
+int g_close_pipe[2] = {-1, -1};
+
 void OnCloseSignal(int) {
   if (g_close_signals > 0) {
     // The second signal ends the run at once.
@@ -31,6 +39,12 @@ void OnCloseSignal(int) {
     ::_exit(kExitAbort);
   }
   g_close_signals = 1;
+  if (g_close_pipe[1] >= 0) {
+    int saved = errno;
+    ssize_t ignored = ::write(g_close_pipe[1], "x", 1);
+    (void)ignored;
+    errno = saved;
+  }
 }
 
 }  // namespace
@@ -117,7 +131,18 @@ void ExitProgram(int code) {
 
 void SetExitTrap(ExitTrap trap) { g_exit_trap = trap; }
 
+int WaitInput(int fd, int timeout_ms) {
+  struct pollfd p[2] = {{fd, POLLIN, 0}, {g_close_pipe[0], POLLIN, 0}};
+  if (g_close_signals > 0) return kKeyInterrupted;
+  int rc = ::poll(p, g_close_pipe[0] >= 0 ? 2 : 1, timeout_ms);
+  if (rc < 0) return errno == EINTR ? kKeyInterrupted : kKeyEnd;
+  if (g_close_signals > 0) return kKeyInterrupted;
+  return rc == 0 ? 0 : 1;
+}
+
 void InstallCloseSignals() {
+  if (g_close_pipe[0] < 0 && ::pipe2(g_close_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    g_close_pipe[0] = g_close_pipe[1] = -1;
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = OnCloseSignal;

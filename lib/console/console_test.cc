@@ -3,6 +3,7 @@
 #include "lib/console/console.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "lib/console/console_state.h"
 #include "lib/testing/death_tests.h"
@@ -212,6 +214,32 @@ TEST(ConsoleDeath, SignalIsNoticedAtTheNextPumpPointWithCode3) {
         std::fprintf(stderr, "not reached\n");
       },
       ::testing::ExitedWithCode(kExitAbort), "^still running\nhandler ran\n$");
+}
+
+// The engine runs a timer thread, so a close signal may be taken by a thread
+// other than the one waiting for the user; the wait must end all the same
+// (with only EINTR to wake it, it slept on until the next key).
+TEST(ConsoleDeath, ASignalTakenByAnotherThreadEndsAWaitForAKey) {
+  EXPECT_EXIT(
+      {
+        alarm(20);  // a wait that never ends dies of SIGALRM: a failure, not a hang
+        InstallCloseSignals();
+        int fds[2];
+        if (pipe(fds) != 0) std::abort();
+        ConsoleSetInput(fds[0]);  // no key will come: the writer stays open
+        std::thread other([] {
+          usleep(200 * 1000);
+          kill(getpid(), SIGTERM);
+        });
+        other.detach();
+        sigset_t mask;
+        sigemptyset(&mask);
+        sigaddset(&mask, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &mask, nullptr);  // only the other thread can take it
+        WaitKey();
+        std::fprintf(stderr, "not reached\n");
+      },
+      ::testing::ExitedWithCode(kExitAbort), "");
 }
 
 }  // namespace

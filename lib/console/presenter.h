@@ -13,6 +13,12 @@ constexpr int kKeyNone = -1;         // no key waiting (poll)
 constexpr int kKeyEnd = -2;          // end of input: no key will ever come
 constexpr int kKeyInterrupted = -3;  // a signal arrived while waiting
 
+// Waits until fd has input: 1 it has (or is at its end), 0 nothing within
+// timeout_ms (-1: no limit), kKeyInterrupted once a close signal has
+// arrived - also one that came just before the wait began, which a wait on
+// fd alone would sleep through - and kKeyEnd when fd cannot be waited on.
+int WaitInput(int fd, int timeout_ms);
+
 class Presenter {
  public:
   virtual ~Presenter() = default;

@@ -27,8 +27,10 @@ int LineInput::GetLine(std::string& line) {
       buf_.clear();
       return 1;
     }
+    int ready = WaitInput(fd_, -1);
+    if (ready == kKeyInterrupted) return ready;
     char chunk[4096];
-    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    ssize_t n = ready == 1 ? ::read(fd_, chunk, sizeof chunk) : -1;
     if (n < 0) {
       if (errno == EINTR) return kKeyInterrupted;
       eof_ = true;

@@ -198,10 +198,8 @@ class TerminalPresenter : public Presenter {
   // Reads what is there: 1 bytes arrived, 0 none within timeout_ms (or end
   // of input), kKeyInterrupted, kKeyEnd (end of input while waiting).
   int ReadSome(int timeout_ms) {
-    struct pollfd p = {in_fd_, POLLIN, 0};
-    int rc = ::poll(&p, 1, timeout_ms);
-    if (rc < 0) return errno == EINTR ? kKeyInterrupted : kKeyEnd;
-    if (rc == 0) return 0;
+    int rc = WaitInput(in_fd_, timeout_ms);
+    if (rc <= 0) return rc;
     char buf[256];
     ssize_t n = ::read(in_fd_, buf, sizeof buf);
     if (n < 0) return errno == EINTR ? kKeyInterrupted : kKeyEnd;

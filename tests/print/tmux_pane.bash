@@ -27,11 +27,12 @@ keys() { tm send-keys -t ql "$@"; }
 # screen: the pane's text now, trailing blanks cut.
 screen() { tm capture-pane -p -t ql 2>/dev/null | sed 's/ *$//'; }
 
-# wait_for NAME TEXT: waits (up to 20 s) until the pane shows TEXT; a
-# failure (result 1) when it never does.
+# wait_for NAME TEXT: waits (up to 60 s: a loaded machine and a sanitizer
+# build are slow) until the pane shows TEXT; a failure (result 1) when it
+# never does.
 wait_for() {
   local i
-  for i in $(seq 200); do
+  for i in $(seq 600); do
     if screen | grep -qF -- "$2"; then ok "$1"; return 0; fi
     sleep 0.1
   done
@@ -58,8 +59,10 @@ start() {
 # settings back.
 finished() {
   local i
-  for i in $(seq 200); do [ -s "$T/stty.after" ] && break; sleep 0.1; done
+  for i in $(seq 600); do [ -s "$T/stty.after" ] && break; sleep 0.1; done
   rc=$(cat "$T/rc" 2>/dev/null)
+  [ -n "$rc" ] || echo "$1: the program had not ended after 60 s; the screen:
+$(screen)" >&2
   expect_rc "$1: exit code" "$2"
   if [ -s "$T/stty.before" ] && cmp -s "$T/stty.before" "$T/stty.after"; then
     ok "$1: terminal restored"
