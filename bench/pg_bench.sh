@@ -13,8 +13,10 @@
 #     each also as PostgreSQL's share of SQLite's throughput.
 # Aim: no share under 30%.
 #   bash bench/pg_bench.sh [BUILD_DIR] [N] [PAIRS] [LINES] [ENGINE_PAIRS]
-# PG_BENCH_PARTS (default "engine programs") runs only the parts named;
-# ENGINE_FILTER (a --benchmark_filter pattern, say "Walk|Lookup") only
+# PG_BENCH_PARTS picks the parts to run (default "engine programs import";
+# "import" alone runs only the imports, N unused), e.g.
+#   PG_BENCH_PARTS=import bash bench/pg_bench.sh build 0 5 20000
+# ENGINE_FILTER (a --benchmark_filter pattern, say "Walk|Lookup") runs only
 # those engine benchmarks.
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -24,7 +26,8 @@ N=${2:-100000}
 PAIRS=${3:-3}
 LINES=${4:-20000}
 ENGINE_PAIRS=${5:-2}
-PARTS=" ${PG_BENCH_PARTS:-engine programs} "
+PARTS=" ${PG_BENCH_PARTS:-engine programs import} "
+part() { [[ $PARTS == *" $1 "* ]]; }
 ENGINE_ARGS=()
 [ -n "${ENGINE_FILTER:-}" ] && ENGINE_ARGS=("--benchmark_filter=$ENGINE_FILTER")
 BIN=$(cd "$BUILD/bin" && pwd)
@@ -48,8 +51,7 @@ share() {
 }
 
 # ---- engine_bench ------------------------------------------------------
-ENGINE_LINES=
-[ "${PARTS/ engine /}" = "$PARTS" ] && ENGINE_PAIRS=0
+part engine || ENGINE_PAIRS=0
 for ((i = 1; i <= ENGINE_PAIRS; i++)); do
   for side in $([ $((i % 2)) = 1 ] && echo "lite pg" || echo "pg lite"); do
     if [ "$side" = pg ]; then
@@ -60,7 +62,7 @@ for ((i = 1; i <= ENGINE_PAIRS; i++)); do
     echo "  engine_bench on $side, run $i: done" >&2
   done
 done
-[ "$ENGINE_PAIRS" -gt 0 ] && ENGINE_LINES=$(for ((i = 1; i <= ENGINE_PAIRS; i++)); do
+ENGINE_LINES=$(for ((i = 1; i <= ENGINE_PAIRS; i++)); do
   awk -v i="$i" '$1 == "time" && $2 ~ /_Engine/ { t[FILENAME ~ /\.pg\./ ? "pg" : "lite", $2] = $3; names[$2] = 1 }
     END { for (n in names) if (t["pg", n] > 0) print n, i, t["lite", n] / t["pg", n] }' \
     "$W/engine.lite.$i" "$W/engine.pg.$i"
@@ -74,10 +76,10 @@ done | sort | awk '
       printf "engine %-31s %4.0f%% (range %.0f-%.0f%%)\n", n, 100 * m, 100 * s[1], 100 * s[k]
     }
   }' | sort)
-[ -n "$ENGINE_LINES" ] && printf '%s\n' "$ENGINE_LINES" >&2
+printf '%s\n' "$ENGINE_LINES" >&2
 
 # ---- the programs -------------------------------------------------------
-if [ "${PARTS/ programs /}" != "$PARTS" ]; then
+if part programs; then
 bench_dataset "$W/lite"
 bench_dataset "$W/srv" "$PG_UNIX"
 
@@ -103,6 +105,10 @@ cpu_line "QLChgPro $N on PostgreSQL" bash "$W/chg.sh" "$W/srv" "$BIN"
 cpu_line "QLChgPro $N on SQLite" bash "$W/chg.sh" "$W/lite" "$BIN"
 cpu_line "QLPrnPro $N on PostgreSQL" "$BIN/QLPrnPro" 1- /sum /user=BENCH "/data=$W/srv" "/o=$W/srv.sum"
 cpu_line "QLPrnPro $N on SQLite" "$BIN/QLPrnPro" 1- /sum /user=BENCH "/data=$W/lite" "/o=$W/lite.sum"
+fi
+
+# ---- the import ---------------------------------------------------------
+if part import; then
 
 # Imports into new, empty datasets (made again before every run).
 mkdir -p "$W/src"
@@ -124,13 +130,12 @@ pair_bench "QLImpPro $LINES lines: PostgreSQL / SQLite" "$PAIRS" \
   -- "$BIN/QLImpPro" "$W/imp.txt" "$W/imp.def" /user=BENCH "/data=$W/srv" "/log=$W/srv.imp" \
   -- "$BIN/QLImpPro" "$W/imp.txt" "$W/imp.def" /user=BENCH "/data=$W/lite" "/log=$W/lite.imp"
 share "QLImpPro, $LINES lines"
+fi
 
 pair_summary
 printf '%s\n' "${CPU_LINES[@]}"
-fi
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 echo
 echo "PostgreSQL's throughput as a share of SQLite's (median, range over the pairs; aim: 30% or more)"
-[ -n "$ENGINE_LINES" ] && printf '%s\n' "$ENGINE_LINES"
-[ ${#SHARES[@]} -gt 0 ] && printf '%s\n' "${SHARES[@]}"
-exit 0
+printf '%s\n' "$ENGINE_LINES"
+printf '%s\n' "${SHARES[@]}"

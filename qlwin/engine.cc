@@ -506,6 +506,11 @@ int Sql::Step(const char* where) {
   return r;
 }
 
+int Sql::Send(const char* where) {
+  if (s_ == nullptr) return EngGetLastError() != 0 ? -1 : StoreFail(kEngFileNotOpen);
+  return s_->Send(where);
+}
+
 void ResetLiveStatements() {
   if (g_engine != nullptr) g_engine->store->EndWalks(false);
 }

@@ -104,13 +104,14 @@ int EngSetImportMark(const char* file, const ImportMark* mark, uint64_t failedLi
     s.BindInt(6, mark->prevDoc);
     s.BindBlob(7, mark->prevKey, keyLength);
     s.BindInt(8, mark->complete ? 1 : 0);
-    rc = s.Run("import marks");
+    // Sent with the next statement on a server: a mark costs no round trip.
+    rc = s.Send("import marks");
   }
   if (rc == 0 && failedLine != 0) {
     Sql f("INSERT INTO import_failures (file, line) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
     f.BindBlob(1, file, n);
     f.BindInt(2, static_cast<int64_t>(failedLine));
-    rc = f.Run("import marks");
+    rc = f.Send("import marks");
   }
   return StoreWriteEnd(rc);
 }

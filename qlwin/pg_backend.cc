@@ -161,6 +161,7 @@ int PgBackend::BeginWrite() {
                                              conn_->Exec("BEGIN", "begin") != 0))
     return -1;
   in_txn_ = true;
+  conn_->ClearSpoiled();
   activity_locked_ = false;
   group_max_doc_ = 0;
   group_tables_ = 0;
@@ -176,6 +177,7 @@ int PgBackend::Commit() {
   if (PQtransactionStatus(conn_->raw()) != PQTRANS_INTRANS)
     return StoreFail(kEngOwnText, "The server undid the open write group after an error; its "
                                   "writes since the last commit are lost.");
+  if (conn_->FlushWrites("commit") != 0) return -1;
   std::string payload = GroupPayload();
   std::string sql = conn_->TakeDeferred() + "NOTIFY " + conn_->quoted_channel() +
                     (payload.empty() ? "" : ", '" + payload + "'") + "; COMMIT";
@@ -190,6 +192,7 @@ int PgBackend::Commit() {
   in_txn_ = false;
   activity_locked_ = false;
   hint_doc_ = -1;
+  GiveBackNumbers();
   if (!release_at_commit_.empty()) {
     std::string docs = "{";
     for (uint32_t doc : release_at_commit_) {
@@ -210,6 +213,7 @@ int PgBackend::Commit() {
 }
 
 void PgBackend::Rollback() {
+  GiveBackNumbers();
   conn_->DropDeferred();
   in_txn_ = false;
   activity_locked_ = false;
@@ -238,6 +242,9 @@ void PgBackend::RollbackToSavepoint(StoreSavepoint which) {
   DropWalks();
   hint_doc_ = -1;
   bool unit = which == StoreSavepoint::kUnit;
+  // A transaction spoiled by a deferred write stays refused until it is
+  // undone whole: going back to a savepoint could keep half of it.
+  if (conn_->spoiled()) return;
   if (conn_->Undefer(unit ? "SAVEPOINT unit" : "SAVEPOINT op")) return;  // nothing ran since
   conn_->Exec(unit ? "ROLLBACK TO SAVEPOINT unit; RELEASE SAVEPOINT unit"
                    : "ROLLBACK TO SAVEPOINT op; RELEASE SAVEPOINT op",
@@ -247,7 +254,7 @@ void PgBackend::RollbackToSavepoint(StoreSavepoint which) {
 bool PgBackend::InTransaction() {
   if (!in_txn_) return false;
   PGTransactionStatusType st = conn_->Broken() ? PQTRANS_UNKNOWN : PQtransactionStatus(conn_->raw());
-  if (st == PQTRANS_INTRANS) return true;
+  if (st == PQTRANS_INTRANS && !conn_->spoiled()) return true;
   // A failed statement spoiled the transaction: it is undone, as the server
   // would at its end.
   Rollback();
@@ -394,6 +401,7 @@ int64_t PgBackend::ViewVersion() {
 }
 
 void PgBackend::Closing() {
+  GiveBackNumbers();
   DropWalks();
   hint_doc_ = -1;
   if ((!held_.empty() || !release_at_commit_.empty()) && !conn_->Broken())

@@ -55,12 +55,28 @@ class PgConn {
   int Exec(const std::string& sql, const char* where);
   // A command without parameters or result (a savepoint set or released)
   // kept to go with the next statement, in the same round trip.
-  void Defer(std::string sql) { pending_.push_back(std::move(sql)); }
+  void Defer(std::string sql) { pending_.push_back(Pending{std::move(sql), false, {}, {}, {}}); }
   // Takes back the command deferred last when it is sql (nothing ran since).
   bool Undefer(const std::string& sql);
-  void DropDeferred() { pending_.clear(); }
+  void DropDeferred() {
+    pending_.clear();
+    spoiled_ = false;
+  }
   // The deferred commands as SQL to run first ("" when none); taken.
   std::string TakeDeferred();
+  // A prepared write (name) with its parameters, kept like a deferred
+  // command: it goes to the server with the next statement. A failure of
+  // any deferred command spoils the transaction (spoiled()).
+  void DeferPrepared(const char* name, int n, const char* const* values, const int* lengths,
+                     const int* formats);
+  // Sends what is deferred when it holds a prepared write (which cannot go
+  // as text): 0, or -1 recorded.
+  int FlushWrites(const char* where);
+  // A deferred command failed since the transaction began: what the
+  // transaction did is not what the engine was told, so it may only be
+  // undone whole (never rolled back to a savepoint and continued).
+  bool spoiled() const { return spoiled_; }
+  void ClearSpoiled() { spoiled_ = false; }
   // A prepared statement, after the deferred commands in one pipeline.
   // 0 with its result in *out (which the caller checks and clears), or -1
   // recorded.
@@ -84,7 +100,21 @@ class PgConn {
   std::string conninfo_, schema_, channel_;
   bool listen_ = false;
   uint64_t generation_ = 1;
-  std::vector<std::string> pending_;  // deferred commands, in order
+  // A deferred command: SQL without parameters, or a prepared write.
+  struct Pending {
+    std::string sql;  // the SQL, or the prepared statement's name
+    bool prepared = false;
+    std::vector<std::string> values;
+    std::vector<bool> null;
+    std::vector<int> formats;
+  };
+  // Runs the deferred commands, then the prepared statement name when not
+  // null, in one pipeline (see ExecPrepared).
+  int Pipeline(const char* name, int n, const char* const* values, const int* lengths,
+               const int* formats, const char* where, PGresult** out);
+  bool HasPreparedPending() const;
+  std::vector<Pending> pending_;  // deferred commands, in order
+  bool spoiled_ = false;
 };
 
 // A statement of portable SQL on a connection (?N parameters become $N).
@@ -102,6 +132,7 @@ class PgStatement final : public StoreStatement {
   bool IsNull(int column) override;
   int64_t Changes() override { return changes_; }
   void Reset() override;
+  int Send(const char* where) override;
   // The table an INSERT, UPDATE or DELETE writes ("" for others).
   const std::string& written_table() const { return written_; }
   // The caller tells the back end row by row what the statement wrote
@@ -117,6 +148,8 @@ class PgStatement final : public StoreStatement {
   int Prepare(const char* where);
   // Runs the statement into res_. 0, or -1 recorded.
   int Execute(const char* where);
+  void Values(std::vector<const char*>* values, std::vector<int>* lengths,
+              std::vector<int>* formats) const;
   Param& At(int index);
 
   PgBackend* owner_;
@@ -258,6 +291,13 @@ class PgBackend final : public StoreBackend {
 
   std::unique_ptr<PgConn> conn_;
   std::unique_ptr<PgConn> counter_;  // the second connection, for document numbers
+  // The block of document numbers drawn last in this group (block_next_
+  // to block_end_ not yet handed out; 0 when none), the size of the next
+  // draw, and the draw's statement on the counter connection.
+  int64_t block_next_ = 0, block_end_ = 0, block_size_ = 0;
+  std::unique_ptr<PgStatement> block_counter_;
+  // The block's rest back to the counter, when nobody drew after it.
+  void GiveBackNumbers();
   std::string conninfo_;
   int lock_space_;
   std::map<std::string, std::unique_ptr<PgStatement>, std::less<>> cache_;

@@ -142,6 +142,7 @@ int PgConn::Setup() {
 }
 
 int PgConn::Exec(const std::string& sql, const char* where) {
+  if (FlushWrites(where) != 0) return -1;
   std::string all = TakeDeferred() + sql;
   if (all.empty()) return 0;
   PGresult* r = PQexec(c_, all.c_str());
@@ -154,16 +155,42 @@ int PgConn::Exec(const std::string& sql, const char* where) {
 int PgConn::Fail(const PGresult* res, const char* where) { return PgFailure(c_, res, where); }
 
 bool PgConn::Undefer(const std::string& sql) {
-  if (pending_.empty() || pending_.back() != sql) return false;
+  if (pending_.empty() || pending_.back().prepared || pending_.back().sql != sql) return false;
   pending_.pop_back();
   return true;
 }
 
 std::string PgConn::TakeDeferred() {
   std::string sql;
-  for (const std::string& p : pending_) sql += p + "; ";
+  for (const Pending& p : pending_) sql += p.sql + "; ";
   pending_.clear();
   return sql;
+}
+
+void PgConn::DeferPrepared(const char* name, int n, const char* const* values, const int* lengths,
+                           const int* formats) {
+  Pending p;
+  p.sql = name;
+  p.prepared = true;
+  for (int i = 0; i < n; ++i) {
+    p.null.push_back(values[i] == nullptr);
+    p.values.emplace_back(values[i] != nullptr ? std::string(values[i], static_cast<size_t>(lengths[i]))
+                                               : std::string());
+    p.formats.push_back(formats[i]);
+  }
+  pending_.push_back(std::move(p));
+}
+
+bool PgConn::HasPreparedPending() const {
+  for (const Pending& p : pending_)
+    if (p.prepared) return true;
+  return false;
+}
+
+int PgConn::FlushWrites(const char* where) {
+  if (!HasPreparedPending()) return 0;
+  PGresult* none = nullptr;
+  return Pipeline(nullptr, 0, nullptr, nullptr, nullptr, where, &none);
 }
 
 // The deferred commands and the statement go out together and their
@@ -173,31 +200,61 @@ std::string PgConn::TakeDeferred() {
 int PgConn::ExecPrepared(const char* name, int n, const char* const* values, const int* lengths,
                          const int* formats, const char* where, PGresult** out) {
   *out = nullptr;
-  if (pending_.empty() || PQenterPipelineMode(c_) != 1) {
-    if (!pending_.empty() && Exec("", where) != 0) return -1;
+  if (pending_.empty()) {
     *out = PQexecPrepared(c_, name, n, values, lengths, formats, 1);
     return 0;
   }
-  std::vector<std::string> cmds = std::move(pending_);
+  return Pipeline(name, n, values, lengths, formats, where, out);
+}
+
+int PgConn::Pipeline(const char* name, int n, const char* const* values, const int* lengths,
+                     const int* formats, const char* where, PGresult** out) {
+  *out = nullptr;
+  if (PQenterPipelineMode(c_) != 1) {
+    pending_.clear();
+    spoiled_ = true;
+    return Fail(nullptr, where);
+  }
+  // (The connection is idle between calls, so pipeline mode is always
+  // there to enter; a connection that cannot is lost.)
+  std::vector<Pending> cmds = std::move(pending_);
   pending_.clear();
   bool sent = true;
-  for (const std::string& cmd : cmds)
-    sent = sent && PQsendQueryParams(c_, cmd.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-  sent = sent && PQsendQueryPrepared(c_, name, n, values, lengths, formats, 1) == 1;
+  for (const Pending& cmd : cmds) {
+    if (!sent) break;
+    if (!cmd.prepared) {
+      sent = PQsendQueryParams(c_, cmd.sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+      continue;
+    }
+    std::vector<const char*> v(cmd.values.size());
+    std::vector<int> l(cmd.values.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+      v[i] = cmd.null[i] ? nullptr : cmd.values[i].data();
+      l[i] = static_cast<int>(cmd.values[i].size());
+    }
+    sent = PQsendQueryPrepared(c_, cmd.sql.c_str(), static_cast<int>(v.size()), v.data(), l.data(),
+                               cmd.formats.data(), 1) == 1;
+  }
+  if (name != nullptr) sent = sent && PQsendQueryPrepared(c_, name, n, values, lengths, formats, 1) == 1;
   sent = sent && PQpipelineSync(c_) == 1;
   int rc = 0;
   PGresult* main = nullptr;
   if (!sent) {
     rc = Fail(nullptr, where);
+    spoiled_ = true;
   } else {
     // Each query's results end with a null; the sync's result ends it all.
-    for (size_t i = 0; i <= cmds.size(); ++i) {
+    const size_t queries = cmds.size() + (name != nullptr ? 1 : 0);
+    for (size_t i = 0; i < queries; ++i) {
       bool any = false;
       while (PGresult* r = PQgetResult(c_)) {
         any = true;
         ExecStatusType st = PQresultStatus(r);
         if (i < cmds.size()) {
-          if (st != PGRES_COMMAND_OK && rc == 0) rc = Fail(r, where);
+          if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && rc == 0) {
+            rc = Fail(r, where);
+            spoiled_ = true;
+          }
           PQclear(r);
         } else if (main == nullptr) {
           main = r;
@@ -219,7 +276,7 @@ int PgConn::ExecPrepared(const char* name, int n, const char* const* values, con
     }
   }
   PQexitPipelineMode(c_);
-  if (rc == 0 && main == nullptr) rc = Fail(nullptr, where);
+  if (rc == 0 && name != nullptr && main == nullptr) rc = Fail(nullptr, where);
   if (rc != 0) {
     if (main != nullptr) PQclear(main);
     return rc;
@@ -232,6 +289,7 @@ std::string PgConn::quoted_channel() const { return Quoted(c_, channel_); }
 
 int PgConn::Reconnect() {
   pending_.clear();  // they belonged to the transaction the connection took along
+  spoiled_ = false;
   PQreset(c_);
   if (PQstatus(c_) != CONNECTION_OK)
     return StoreFail(kEngOwnText,
@@ -319,20 +377,34 @@ int PgStatement::Step(const char* where) {
   return kStoreDone;
 }
 
+// The bound values as libpq takes them: each value's bytes (null for
+// NULL), their lengths, and binary for bytes.
+void PgStatement::Values(std::vector<const char*>* values, std::vector<int>* lengths,
+                         std::vector<int>* formats) const {
+  size_t n = types_.size();
+  values->assign(n, nullptr);
+  lengths->assign(n, 0);
+  formats->assign(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    if (i >= params_.size() || params_[i].kind == Kind::kNull) continue;
+    const Param& p = params_[i];
+    (*values)[i] = p.bytes.data();
+    (*lengths)[i] = static_cast<int>(p.bytes.size());
+    (*formats)[i] = types_[i] == kBytea || types_[i] == kByteaArray ? 1 : 0;
+  }
+}
+
 int PgStatement::Execute(const char* where) {
   {
+    if (owner_ != nullptr && owner_->InWriteGroup() && conn_->spoiled())
+      return StoreFail(kEngOwnText, "The server undid the open write group after an error; its "
+                                    "writes since the last commit are lost.");
     if (owner_ != nullptr && owner_->Ready() != 0) return -1;
     if (prepared_ != conn_->generation() && Prepare(where) != 0) return -1;
     size_t n = types_.size();
-    std::vector<const char*> values(n, nullptr);
-    std::vector<int> lengths(n, 0), formats(n, 0);
-    for (size_t i = 0; i < n; ++i) {
-      if (i >= params_.size() || params_[i].kind == Kind::kNull) continue;
-      const Param& p = params_[i];
-      values[i] = p.bytes.data();
-      lengths[i] = static_cast<int>(p.bytes.size());
-      formats[i] = types_[i] == kBytea || types_[i] == kByteaArray ? 1 : 0;
-    }
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    Values(&values, &lengths, &formats);
     if (conn_->ExecPrepared(name_.c_str(), static_cast<int>(n), values.data(), lengths.data(),
                             formats.data(), where, &res_) != 0)
       return -1;
@@ -348,6 +420,25 @@ int PgStatement::Execute(const char* where) {
     if (!written_.empty() && owner_ != nullptr && !tells_writes_) owner_->TableWritten(written_);
     row_ = -1;
   }
+  return 0;
+}
+
+// Inside a write group the write goes with the next statement (or the
+// commit): no round trip of its own. Its failure spoils the group, which is
+// then undone whole (PgConn::spoiled).
+int PgStatement::Send(const char* where) {
+  if (owner_ == nullptr || !owner_->InWriteGroup() || conn_->spoiled() || res_ != nullptr)
+    return Step(where) < 0 ? -1 : 0;
+  if (owner_->Ready() != 0) return -1;
+  if (prepared_ != conn_->generation() && Prepare(where) != 0) return -1;
+  size_t n = types_.size();
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+  Values(&values, &lengths, &formats);
+  conn_->DeferPrepared(name_.c_str(), static_cast<int>(n), values.data(), lengths.data(),
+                       formats.data());
+  changes_ = 0;
+  if (!written_.empty()) owner_->TableWritten(written_);
   return 0;
 }
 

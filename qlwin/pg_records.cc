@@ -498,16 +498,66 @@ int CounterStatement(PgConn* c, const char* sql, int64_t arg, int64_t* value) {
 
 }  // namespace
 
+// Numbers are drawn in blocks within a write group: the group's first
+// draw takes one number, each further draw from the server twice as many as
+// the one before (up to kLastBlock), handed out here one by one in
+// increasing order. Whatever is left of the block at the group's end goes
+// back to the counter when nobody drew after it (GiveBackNumbers), so that
+// a process alone leaves no gap.
 int PgBackend::DrawDocNumber(int64_t* number) {
+  constexpr int64_t kLastBlock = 512;
+  if (block_next_ > 0 && block_next_ <= block_end_ && block_next_ > group_max_doc_) {
+    *number = block_next_++;
+    return 0;
+  }
   if (CounterReady() != 0) return -1;
-  return CounterStatement(
-      counter_.get(),
-      "UPDATE counters SET value = GREATEST(value, (SELECT coalesce(max(id), 0) FROM profiles), "
-      "$1::bigint) + 1 WHERE name = 'docnumber' RETURNING value",
-      group_max_doc_, number);
+  // Prepared once (and again on a new connection, as every statement is).
+  if (block_counter_ == nullptr)
+    block_counter_ = std::make_unique<PgStatement>(
+        nullptr, counter_.get(),
+        "UPDATE counters SET value = GREATEST(value, (SELECT coalesce(max(id), 0) FROM profiles), "
+        "?1) + ?2 WHERE name = 'docnumber' RETURNING value");
+  const int64_t size = std::min(block_size_ > 0 ? block_size_ : 1, kLastBlock);
+  StoreStatement* s = block_counter_.get();
+  s->BindInt(1, group_max_doc_);
+  s->BindInt(2, size);
+  int r = s->Step("counter");
+  int64_t end = r == kStoreRow ? s->Int(0) : 0;
+  s->Reset();
+  if (r < 0) return -1;
+  if (r != kStoreRow) {
+    *number = 0;  // no counter row
+    return 0;
+  }
+  block_size_ = size * 2;
+  block_end_ = end;
+  block_next_ = end - size + 1;
+  *number = block_next_++;
+  return 0;
+}
+
+// The unused rest of the block goes back when the counter still ends at
+// the block's end (nobody drew since): a compare and set. Otherwise it is
+// left as a gap, never drawn again.
+void PgBackend::GiveBackNumbers() {
+  const int64_t next = block_next_, end = block_end_;
+  block_next_ = block_end_ = 0;
+  block_size_ = 0;
+  if (next <= 0 || next > end || counter_ == nullptr || counter_->Broken()) return;
+  // Not recorded when it fails (this runs in a rollback too, whose error
+  // is the one to report): a number not given back is only a gap.
+  const std::string a = std::to_string(next - 1), b = std::to_string(end);
+  const char* params[] = {a.c_str(), b.c_str()};
+  PQclear(PQexecParams(counter_->raw(),
+                       "UPDATE counters SET value = $1::bigint WHERE name = 'docnumber' AND "
+                       "value = $2::bigint",
+                       2, nullptr, params, nullptr, nullptr, 0));
 }
 
 int PgBackend::RaiseDocCounter(uint32_t doc, int64_t* reached) {
+  // A number that leaves the table is never handed out again, from the
+  // block either.
+  if (block_next_ > 0 && static_cast<int64_t>(doc) >= block_next_) block_next_ = doc + 1LL;
   if (CounterReady() != 0) return -1;
   return CounterStatement(counter_.get(),
                           "UPDATE counters SET value = GREATEST(value, $1::bigint) "
@@ -516,6 +566,10 @@ int PgBackend::RaiseDocCounter(uint32_t doc, int64_t* reached) {
 }
 
 int PgBackend::PeekDocNumber(int64_t* number) {
+  if (block_next_ > 0 && block_next_ <= block_end_ && block_next_ > group_max_doc_) {
+    *number = block_next_;
+    return 0;
+  }
   StoreStatement* s = Statement(
       "SELECT GREATEST(value, (SELECT coalesce(max(id), 0) FROM profiles)) + 1 "
       "FROM counters WHERE name = 'docnumber'");

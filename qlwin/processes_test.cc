@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -79,6 +80,80 @@ TEST_F(ProcessesTest, TwoProcessesNeverDrawTheSameDocumentNumber) {
   std::set<uint32_t> unique(all.begin(), all.end());
   EXPECT_EQ(unique.size(), all.size()) << "a number was given twice";
   EXPECT_GT(*unique.begin(), 500u);
+}
+
+// On a server a process draws its numbers in blocks while its group is
+// open (another process draws meanwhile without waiting for it): numbers
+// still increase in each process and are never given twice, and what is
+// left of a block goes back at the group's end unless another process drew
+// after it (then it stays a gap).
+TEST_F(ProcessesTest, NumbersDrawnInBlocksAreNeverSharedAndTheRestGoesBack) {
+  if (!OnServer(dir_)) GTEST_SKIP() << "a dataset.db draws each number in the writer's group";
+  ASSERT_EQ(EngSetSetting("group_ms", "3600000"), 0);
+  ASSERT_EQ(EngCommit(), 0);
+  auto draw = [] {
+    uint32_t n = 0;
+    EXPECT_EQ(EngNewDocNumber(&n), 0);
+    return n;
+  };
+  // Another process draws two numbers and ends; they come back in a file.
+  const std::string file = dir_ + "/their_numbers";
+  auto theirs = [&] {
+    int rc = InChild([&] {
+      if (Open(nullptr) != 0) return 1;
+      uint32_t a = 0, b = 0;
+      if (EngNewDocNumber(&a) != 0 || EngNewDocNumber(&b) != 0) return 2;
+      FILE* f = std::fopen(file.c_str(), "w");
+      if (f == nullptr) return 3;
+      std::fprintf(f, "%u %u\n", a, b);
+      std::fclose(f);
+      return EngCloseDataset() == 0 ? 0 : 4;
+    });
+    EXPECT_EQ(rc, 0);
+    unsigned a = 0, b = 0;
+    FILE* f = std::fopen(file.c_str(), "r");
+    EXPECT_NE(f, nullptr);
+    if (f != nullptr) {
+      EXPECT_EQ(std::fscanf(f, "%u %u", &a, &b), 2);
+      std::fclose(f);
+    }
+    return std::vector<uint32_t>{a, b};
+  };
+  std::vector<uint32_t> mine = {draw(), draw(), draw()};  // blocks of 1 and 2
+  std::vector<uint32_t> other = theirs();
+  mine.push_back(draw());  // a new block, past theirs
+  mine.push_back(draw());
+  ASSERT_EQ(EngCommit(), 0);
+  for (size_t i = 1; i < mine.size(); ++i) EXPECT_GT(mine[i], mine[i - 1]) << i;
+  EXPECT_GT(other[1], other[0]);
+  EXPECT_GT(mine[3], other[1]);
+  std::set<uint32_t> all(mine.begin(), mine.end());
+  all.insert(other.begin(), other.end());
+  EXPECT_EQ(all.size(), 7u) << "a number was given twice";
+  // Alone again: the block's rest went back at the commit, no gap.
+  uint32_t next = draw();
+  EXPECT_EQ(next, mine.back() + 1);
+  uint32_t next2 = draw();  // a block of 2: one left over at the close
+  EXPECT_EQ(next2, next + 1);
+  ASSERT_EQ(EngCloseDataset(), 0);
+  std::vector<uint32_t> after = theirs();
+  EXPECT_EQ(after[0], next2 + 1) << "what this process left went back at its close";
+  // The rest of a block stays this process's while its group is open; when
+  // someone drew after it, the rest left at the commit is a gap, never given
+  // to anyone.
+  ASSERT_EQ(Open("TESTER"), 0);
+  uint32_t x = draw(), y = draw();  // y's block holds y + 1 too
+  std::vector<uint32_t> later = theirs();
+  EXPECT_GT(later[0], y + 1);
+  EXPECT_EQ(draw(), y + 1);
+  uint32_t w = draw();  // a block of 4, past theirs
+  EXPECT_GT(w, later[1]);
+  std::vector<uint32_t> last = theirs();
+  EXPECT_GT(last[0], w + 3);
+  ASSERT_EQ(EngCommit(), 0);
+  EXPECT_EQ(y, x + 1);
+  EXPECT_GT(draw(), last[1]);
+  ASSERT_EQ(EngCommit(), 0);
 }
 
 TEST_F(ProcessesTest, AProcessKilledDuringAWriteBatchLeavesNoHalfOperation) {

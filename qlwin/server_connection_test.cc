@@ -8,6 +8,7 @@
 #include "qlwin/engine_test_fixture.h"
 #include "qlwin/other_connection_test_support.h"
 #include "qlwin/pg_backend.h"
+#include "qlwin/qlwin_import.h"
 #include "qlwin/store.h"
 
 namespace {
@@ -114,6 +115,54 @@ TEST_F(ServerConnectionTest, ALossBetweenGroupsIsNotEvenNoticed) {
   ASSERT_EQ(EngCommit(), 0) << LastText();
   EXPECT_EQ(StoredProfiles(), 5);
   EXPECT_EQ(rollbacks_, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An import mark goes to the server with the next statement. When it fails
+// there (here a trigger refuses it), the statement that carried it fails,
+// and the group is undone whole and reported so: never back to a savepoint
+// of the spoiled transaction, which would drop a unit already ended, and
+// nothing written after it in that transaction.
+TEST_F(ServerConnectionTest, AMarkRefusedWithTheNextStatementUndoesTheGroupWhole) {
+  ASSERT_EQ(EngSetSetting("group_ms", "3600000"), 0);
+  ASSERT_EQ(EngInsert(kTabProfile, Profile(1).data()), 0);
+  ASSERT_EQ(EngCommit(), 0);
+  ASSERT_EQ(OtherConnection(dir_, "",
+                            "CREATE FUNCTION no_marks() RETURNS trigger LANGUAGE plpgsql AS "
+                            "$$BEGIN RAISE EXCEPTION 'no marks today'; END$$; "
+                            "CREATE TRIGGER no_marks BEFORE INSERT OR UPDATE ON import_marks "
+                            "FOR EACH ROW EXECUTE FUNCTION no_marks()"),
+            "");
+  ImportMark mark;
+  mark.size = 10;
+  mark.mtime = 1;
+  mark.lines = 1;
+  rollbacks_ = 0;
+  ASSERT_EQ(EngBeginUnit(), 0);
+  ASSERT_EQ(EngInsert(kTabProfile, Profile(2).data()), 0);
+  ASSERT_EQ(EngSetImportMark("list.txt", &mark, 0), 0) << "sent later, with the next statement";
+  ASSERT_EQ(EngEndUnit(1), 0);
+  ASSERT_EQ(EngBeginUnit(), 0);
+  Rec r = Profile(1);
+  EXPECT_EQ(EngGetEqual(kTabProfile, 1, r.data()), -1);
+  EXPECT_NE(LastText().find("no marks today"), std::string::npos) << LastText();
+  EngEndUnit(0);
+  // The group is gone: the next write says so and the program hears it once.
+  EXPECT_EQ(EngInsert(kTabProfile, Profile(4).data()), -1);
+  EXPECT_NE(LastText().find("writes since the last commit are lost"), std::string::npos)
+      << LastText();
+  EXPECT_EQ(rollbacks_, 1);
+  ASSERT_EQ(OtherConnection(dir_, "", "DROP TRIGGER no_marks ON import_marks"), "");
+  ASSERT_EQ(EngInsert(kTabProfile, Profile(5).data()), 0);
+  ASSERT_EQ(EngSetImportMark("list.txt", &mark, 0), 0);
+  ASSERT_EQ(EngCommit(), 0);
+  EXPECT_EQ(StoredProfiles(), 2);
+  EXPECT_EQ(OtherConnectionCount(dir_, "SELECT count(*) FROM profiles WHERE id IN (1, 5)"), 2);
+  EXPECT_EQ(OtherConnectionCount(dir_, "SELECT count(*) FROM import_marks"), 1);
+  EXPECT_EQ(rollbacks_, 1);
 }
 
 }  // namespace

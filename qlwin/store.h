@@ -68,6 +68,8 @@ class Sql {
   int64_t Changes() { return s_ != nullptr ? s_->Changes() : 0; }
   // Runs a statement without result rows: 0 or -1.
   int Run(const char* where) { return Step(where) < 0 ? -1 : 0; }
+  // A write that may go to the server later (StoreStatement::Send): 0 or -1.
+  int Send(const char* where);
 
  private:
   StoreStatement* s_;

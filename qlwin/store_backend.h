@@ -60,6 +60,11 @@ class StoreStatement {
   virtual int64_t Changes() = 0;
   // Ends the run and forgets the bindings.
   virtual void Reset() = 0;
+  // Runs a write whose only result is success or failure (no rows, no row
+  // count asked): 0 or -1 recorded. Inside a write group a back end may
+  // send it later, with its next statement, in one round trip; a failure
+  // then fails that statement and undoes the whole group.
+  virtual int Send(const char* where) { return Step(where) < 0 ? -1 : 0; }
 };
 
 enum class StoreSeek {
