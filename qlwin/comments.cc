@@ -17,6 +17,8 @@
 #include "qlwin/store.h"
 #include "qlwin/storage_hooks.h"
 
+void (*g_after_comment_read)(uint32_t doc) = nullptr;
+
 namespace {
 
 // What a comment row says about the edit lock.
@@ -104,6 +106,7 @@ int EngGetComment(uint32_t doc, char* buffer, int mode, int size) {
       rc = r;
     } else {
       CopyOut(text, buffer, size);
+      if (g_after_comment_read != nullptr) g_after_comment_read(doc);
       switch (StateOf(doc, lock)) {
         case LockState::kOther: rc = StoreFail(kEngCommentInUse); break;
         case LockState::kMine: rc = StoreFail(kEngCommentPrevious); break;

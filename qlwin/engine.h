@@ -173,3 +173,7 @@ int RaiseCounter(uint32_t doc);
 // Loads the strings of EngOpenDataset (they stay loaded after a close).
 int LoadStrings(const char* stringsFile, const char* personalStrings);
 
+// For tests: called, when set, right after EngGetComment's first read of a
+// comment that it is to lock, before it asks who holds the lock; so that a
+// test can let another process store the text and let go at that moment.
+extern void (*g_after_comment_read)(uint32_t doc);

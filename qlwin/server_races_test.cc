@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "qlwin/engine.h"
 #include "qlwin/engine_test_fixture.h"
 #include "qlwin/other_connection_test_support.h"
 #include "qlwin/pg_backend.h"
@@ -90,6 +91,13 @@ class ServerRacesTest : public EngineTest {
 // Process B asks for the edit lock of a comment just as process A, which
 // held it, stores its new text and lets go. B must edit A's text, not the
 // one it read before the lock was free: else B's store undoes A's edit.
+OtherSession* g_editor = nullptr;
+std::string g_editor_key;
+std::string g_editor_done = "not run";
+void EditorStoresAndLetsGo(uint32_t) {
+  g_editor_done = g_editor->Exec("SELECT pg_advisory_unlock(" + g_editor_key + "); COMMIT");
+}
+
 TEST_F(ServerRacesTest, ACommentLockFreedBetweenTheReadAndTheTakeGivesTheNewText) {
   const uint32_t doc = 5;
   Rec prof = Profile(doc);
@@ -101,28 +109,20 @@ TEST_F(ServerRacesTest, ACommentLockFreedBetweenTheReadAndTheTakeGivesTheNewText
   ASSERT_TRUE(a.ok());
   std::string space;
   ASSERT_EQ(a.Exec("SELECT convert_from(value, 'UTF8') FROM meta WHERE name = 'lock_space'", &space), "");
-  const std::string key = space + ", " + std::to_string(doc);
   // A edits: it holds the lock, and its new text is written but not yet
-  // committed. Its transaction also keeps B from telling who holds the lock
-  // (the look-up reads pg_database) until A is done, so that B has read the
-  // comment row when A commits. (New sessions on the server wait as well,
-  // for that moment.)
-  ASSERT_EQ(a.Exec("SELECT pg_advisory_lock(" + key + ")"), "");
-  ASSERT_EQ(a.Exec("BEGIN; LOCK TABLE pg_catalog.pg_database IN ACCESS EXCLUSIVE MODE"), "");
-  ASSERT_EQ(a.Exec("UPDATE comments SET text = convert_to('second text', 'UTF8') WHERE doc = " +
+  // committed when B reads the comment; it commits and lets go right after
+  // B's read, before B asks who holds the lock.
+  g_editor = &a;
+  g_editor_key = space + ", " + std::to_string(doc);
+  ASSERT_EQ(a.Exec("SELECT pg_advisory_lock(" + g_editor_key + ")"), "");
+  ASSERT_EQ(a.Exec("BEGIN; UPDATE comments SET text = convert_to('second text', 'UTF8') WHERE doc = " +
                    std::to_string(doc)),
             "");
-
-  int pid = EnginePid();
+  g_after_comment_read = EditorStoresAndLetsGo;
   char text[100] = {};
-  int rc = 1;
-  std::thread b([&] { rc = EngGetComment(doc, text, 1, sizeof text); });
-  bool waited = a.SeesWaiting(pid);
-  // A commits its text and gives the lock back.
-  std::string done = a.Exec("SELECT pg_advisory_unlock(" + key + "); COMMIT");
-  b.join();
-  ASSERT_TRUE(waited) << "the engine never waited for A";
-  ASSERT_EQ(done, "");
+  int rc = EngGetComment(doc, text, 1, sizeof text);
+  g_after_comment_read = nullptr;
+  ASSERT_EQ(g_editor_done, "");
   ASSERT_EQ(rc, 0) << EngGetLastError();
   EXPECT_STREQ(text, "second text");
   // B's edit goes over A's text.
