@@ -93,35 +93,47 @@ check_round() {
 # A round kills at most ROUND_KILLS runs; the run after those goes
 # undisturbed. (A run's fixed cost - starting, connecting to a server - can
 # come near the undisturbed time on a loaded machine, and then almost every
-# run would be killed and a round might never end.)
+# run would be killed and a round might never end.) A round's first run does
+# the whole move; when it ends before its kill, its time is what a whole move
+# takes now, and later kills fall below that: the undisturbed run above may
+# have been timed on a busier machine, and a kill moment drawn below a time
+# several times too long would miss nearly every run. At most MAX_ROUNDS
+# rounds, so that the test ends on any machine.
 ROUND_KILLS=12
+MAX_ROUNDS=$((WANT_KILLS * 2))
 kills=0
 round=0
-while [ $kills -lt "$WANT_KILLS" ]; do
+while [ $kills -lt "$WANT_KILLS" ] && [ $round -lt $MAX_ROUNDS ]; do
   round=$((round + 1))
   round_start=$(date +%s)
   restore
   runs=0
   while :; do
     runs=$((runs + 1))
-    "$QL_BIN_DIR/QLMove" 1- /data="$S" /dest="$D" /log="$T/move.log" </dev/null >"$T/out" 2>"$T/err" &
-    pid=$!
+    run_start=$(date +%s%N)
     if [ $runs -le $ROUND_KILLS ]; then
-      sleep "$(awk -v ms=$((RANDOM % (full_ms + 1))) 'BEGIN { printf "%.3f", ms / 1000 }')"
-      kill -9 $pid 2>/dev/null
+      # (at least 1 ms: a time limit of 0 would be none)
+      timeout -s KILL "$(awk -v ms=$((RANDOM % full_ms + 1)) 'BEGIN { printf "%.3f", ms / 1000 }')" \
+        "$QL_BIN_DIR/QLMove" 1- /data="$S" /dest="$D" /log="$T/move.log" </dev/null >"$T/out" 2>"$T/err"
+    else
+      "$QL_BIN_DIR/QLMove" 1- /data="$S" /dest="$D" /log="$T/move.log" </dev/null >"$T/out" 2>"$T/err"
     fi
-    wait $pid 2>/dev/null
     rc=$?
+    run_ms=$(( ($(date +%s%N) - run_start) / 1000000 ))
     wait_lock_free QLMove
     # 137: killed (128 + SIGKILL); anything else: the run ended by itself.
     [ $rc = 137 ] || break
     kills=$((kills + 1))
   done
+  if [ $runs = 1 ] && [ $rc = 0 ] && [ $run_ms -lt $full_ms ]; then full_ms=$run_ms; fi
   expect_rc "round $round: the run after $((runs - 1)) kills ends by itself" 0
   check_round $round
   # (each round's duration, so that a slow round shows where it was slow)
-  echo "round $round: $((runs - 1)) kills, $(($(date +%s) - round_start)) s"
+  echo "round $round: $((runs - 1)) kills, $(($(date +%s) - round_start)) s (a whole move: $full_ms ms)"
 done
+if [ $kills -lt $((WANT_KILLS / 2)) ]; then
+  fail "only $kills kills in $round rounds (wanted $WANT_KILLS)" ""
+fi
 echo "$kills kills in $round rounds, $strays strays cleaned (an undisturbed move: $full_ms ms)"
 
 finish
