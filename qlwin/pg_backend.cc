@@ -302,14 +302,14 @@ int PgBackend::SetReadOnly(bool on) {
 // kHearUs after its notification came: far within group_ms, the longest
 // that reads may go on seeing what was before another process's commit
 // (on SQLite a read snapshot lasts that long).
-void PgBackend::Notifications() {
+void PgBackend::Notifications(bool read_socket) {
   constexpr int64_t kHearUs = 2000;
-  PGconn* c = conn_->raw();
+  PGconn* c = conn_->busy_raw();
   if (conn_->Broken()) return;
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   int64_t now = static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-  if (now - heard_at_us_ >= std::min<int64_t>(kHearUs, int64_t{group_ms_} * 1000)) {
+  if (read_socket || now - heard_at_us_ >= std::min<int64_t>(kHearUs, int64_t{group_ms_} * 1000)) {
     PQconsumeInput(c);
     heard_at_us_ = now;
   }
@@ -355,10 +355,17 @@ void PgBackend::Notified(const char* payload) {
       Forget(w);
       continue;
     }
-    int64_t from = w.last_id, to = w.rows.empty() ? w.last_id : w.rows.back().first;
+    const int64_t held = w.rows.empty() ? w.last_id : w.rows.back().first;
+    int64_t from = w.last_id, to = held;
     if (w.at_end) to = w.dir > 0 ? INT64_MAX : INT64_MIN;
     if (w.dir < 0) std::swap(from, to);
-    if (low <= to && high >= from) Forget(w);
+    if (low <= to && high >= from) {
+      Forget(w);
+      continue;
+    }
+    // Past the rows held: the batch read ahead, which the server may have
+    // read before this commit.
+    if (w.dir > 0 ? high > held : low < held) DropAhead(w);
   }
   if (mask & (1ull << kTabProfile)) {
     uint32_t watch_low, watch_high;

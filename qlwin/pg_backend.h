@@ -49,13 +49,22 @@ class PgConn {
   // waits, the dataset's channel when listen). 0, or -1 recorded.
   static int Open(const std::string& conninfo, const std::string& schema, bool listen,
                   std::unique_ptr<PgConn>* out);
-  PGconn* raw() { return c_; }
+  // The connection for a call of libpq's own: a read sent ahead is
+  // collected first (Settle), so that the connection is idle.
+  PGconn* raw() {
+    Settle();
+    return c_;
+  }
+  // The connection as it is, a read sent ahead perhaps still on its way
+  // (for what never talks to the server: notifications, the server's process).
+  PGconn* busy_raw() { return c_; }
   // Runs SQL without parameters (one or more statements), after the
   // commands deferred. 0 or -1 recorded.
   int Exec(const std::string& sql, const char* where);
   // A command without parameters or result (a savepoint set or released)
   // kept to go with the next statement, in the same round trip.
   void Defer(std::string sql) { pending_.push_back(Pending{std::move(sql), false, {}, {}, {}}); }
+  bool HasDeferred() const { return !pending_.empty(); }
   // Takes back the command deferred last when it is sql (nothing ran since).
   bool Undefer(const std::string& sql);
   void DropDeferred() {
@@ -82,6 +91,28 @@ class PgConn {
   // recorded.
   int ExecPrepared(const char* name, int n, const char* const* values, const int* lengths,
                    const int* formats, const char* where, PGresult** out);
+  // A read sent ahead: the prepared statement goes out now and its result
+  // is collected later (TakeAhead), so that the server works on it while
+  // the caller goes on. Nothing deferred may be waiting (it would have to go
+  // first), and there is one such read at a time: a second one replaces
+  // the first. Its tag (never 0), or 0 when not sent (nothing recorded:
+  // the caller then reads as usual).
+  uint64_t SendAhead(const char* name, int n, const char* const* values, const int* lengths,
+                     const int* formats);
+  // Collects the result of the read sent ahead (waiting for it) and keeps
+  // it for TakeAhead. Every other use of the connection comes after this.
+  // A failure of the read is dropped here; inside a transaction, which it
+  // has then undone, it spoils the transaction (spoiled()).
+  void Settle();
+  // The result of the read sent ahead as tag (the caller clears it), or
+  // null when it failed, was dropped or replaced.
+  PGresult* TakeAhead(uint64_t tag);
+  // Reads what has come of the read sent ahead, without waiting.
+  void TakeIn() {
+    if (ahead_on_way_) PQconsumeInput(c_);
+  }
+  // The read sent ahead as tag is not wanted (its result goes when it comes).
+  void DropAhead(uint64_t tag);
   // Records the failure of res (or of the connection when res is null).
   int Fail(const PGresult* res, const char* where);
   bool Broken() const { return PQstatus(c_) != CONNECTION_OK; }
@@ -115,6 +146,11 @@ class PgConn {
   bool HasPreparedPending() const;
   std::vector<Pending> pending_;  // deferred commands, in order
   bool spoiled_ = false;
+  // The read sent ahead: its tag (0: none), whether its result is still on
+  // the way, and the result when collected and wanted.
+  uint64_t ahead_tag_ = 0, ahead_count_ = 0;
+  bool ahead_on_way_ = false;
+  PGresult* ahead_ = nullptr;
 };
 
 // A statement of portable SQL on a connection (?N parameters become $N).
@@ -133,6 +169,11 @@ class PgStatement final : public StoreStatement {
   int64_t Changes() override { return changes_; }
   void Reset() override;
   int Send(const char* where) override;
+  // Sends the statement as a read ahead (PgConn::SendAhead): its tag, or 0.
+  uint64_t SendAhead();
+  // Takes the result of the read sent ahead as tag for Step to go through:
+  // true, or false when there is none (the caller then reads as usual).
+  bool TakeAhead(uint64_t tag);
   // The table an INSERT, UPDATE or DELETE writes ("" for others).
   const std::string& written_table() const { return written_; }
   // The caller tells the back end row by row what the statement wrote
@@ -233,7 +274,7 @@ class PgBackend final : public StoreBackend {
   // For statements: a table was written through a statement.
   void TableWritten(const std::string& name);
   // The server's process of the connection (for tests).
-  int ServerProcess() const { return PQbackendPID(conn_->raw()); }
+  int ServerProcess() const { return PQbackendPID(conn_->busy_raw()); }
   // A write group (a transaction of ours) is open.
   bool InWriteGroup() const { return in_txn_; }
   // Ready to talk to the server: connects again when the connection was lost
@@ -254,6 +295,11 @@ class PgBackend final : public StoreBackend {
     int batch = 0;           // rows asked for at the last read
     int64_t read_at = 0;     // when (CoarseMs) the rows were read
     uint64_t epoch = 0;
+    // The read of the batch after the last row, sent ahead as the rows
+    // arrived (PgConn::SendAhead; 0: none), its statement and when it went.
+    uint64_t ahead = 0;
+    PgStatement* ahead_statement = nullptr;
+    int64_t ahead_at = 0;
   };
   // What GetEqual found in a small table that programs look up over and
   // over (users, screens, types...), kept like what a walk read ahead: until
@@ -271,12 +317,15 @@ class PgBackend final : public StoreBackend {
   static bool LooksUp(const TableDef& t);
   void ConnectionRenewed();
   void DropWalks();
-  void Forget(Walk& w) { w = Walk(); }
+  void Forget(Walk& w);
+  // The walk's read sent ahead is not wanted: it goes, the rows held stay.
+  void DropAhead(Walk& w);
   // A write of row id (keys before and after) in t: walks it touches go.
   void Written(const TableDef& t, int64_t id, const void* before, const void* after);
   // Hears the notifications of other processes' commits and drops what
   // they make stale (qlwin/pg_backend.cc).
-  void Notifications();
+  // read_socket: the socket is read now whenever it was read last.
+  void Notifications(bool read_socket = false);
   void Notified(const char* payload);
   // A statement of the record functions, which tell Written themselves.
   StoreStatement* RecordStatement(std::string_view sql);
@@ -285,6 +334,19 @@ class PgBackend final : public StoreBackend {
   std::string GroupPayload() const;
   int FetchWalk(const TableDef& t, const KeyDef& k, int dir, const std::string& keyval, int64_t id,
                 bool after_key_only, int limit);
+  // The statement of a walk's read, bound.
+  StoreStatement* WalkStatement(const TableDef& t, const KeyDef& k, int dir,
+                                const std::string& keyval, int64_t id, bool after_key_only,
+                                int limit);
+  // Takes the rows of s's result into the table's walk. 0, or -1.
+  int TakeWalkRows(const TableDef& t, const KeyDef& k, int dir, StoreStatement* s, int limit,
+                   int64_t read_at);
+  // Sends the read of the batch after the walk's last row ahead, when the
+  // walk is long enough to want it.
+  void SendWalkAhead(const TableDef& t, const KeyDef& k);
+  // Takes the rows of the walk's read sent ahead: true, or false when it
+  // cannot serve (the caller reads as usual).
+  bool TakeWalkAhead(const TableDef& t, const KeyDef& k);
   int CounterReady();
   int LockActivity();
   int SavepointRun(const std::function<int()>& body, bool* clashed);

@@ -100,6 +100,7 @@ int PgFailure(PGconn* c, const PGresult* res, const char* where) {
 }
 
 PgConn::~PgConn() {
+  if (ahead_ != nullptr) PQclear(ahead_);
   if (c_ != nullptr) PQfinish(c_);
 }
 
@@ -142,6 +143,7 @@ int PgConn::Setup() {
 }
 
 int PgConn::Exec(const std::string& sql, const char* where) {
+  Settle();
   if (FlushWrites(where) != 0) return -1;
   std::string all = TakeDeferred() + sql;
   if (all.empty()) return 0;
@@ -200,6 +202,7 @@ int PgConn::FlushWrites(const char* where) {
 int PgConn::ExecPrepared(const char* name, int n, const char* const* values, const int* lengths,
                          const int* formats, const char* where, PGresult** out) {
   *out = nullptr;
+  Settle();
   if (pending_.empty()) {
     *out = PQexecPrepared(c_, name, n, values, lengths, formats, 1);
     return 0;
@@ -210,6 +213,7 @@ int PgConn::ExecPrepared(const char* name, int n, const char* const* values, con
 int PgConn::Pipeline(const char* name, int n, const char* const* values, const int* lengths,
                      const int* formats, const char* where, PGresult** out) {
   *out = nullptr;
+  Settle();
   if (PQenterPipelineMode(c_) != 1) {
     pending_.clear();
     spoiled_ = true;
@@ -285,11 +289,65 @@ int PgConn::Pipeline(const char* name, int n, const char* const* values, const i
   return 0;
 }
 
+uint64_t PgConn::SendAhead(const char* name, int n, const char* const* values, const int* lengths,
+                           const int* formats) {
+  if (!pending_.empty() || spoiled_ || Broken()) return 0;
+  Settle();
+  DropAhead(ahead_tag_);
+  if (PQsendQueryPrepared(c_, name, n, values, lengths, formats, 1) != 1) return 0;
+  ahead_on_way_ = true;
+  ahead_tag_ = ++ahead_count_;
+  return ahead_tag_;
+}
+
+void PgConn::Settle() {
+  if (!ahead_on_way_) return;
+  ahead_on_way_ = false;
+  PGresult* got = nullptr;
+  while (PGresult* r = PQgetResult(c_)) {
+    if (got == nullptr)
+      got = r;
+    else
+      PQclear(r);
+  }
+  if (got != nullptr && PQresultStatus(got) != PGRES_TUPLES_OK) {
+    // The failed read undid the open transaction: what comes next in it
+    // must hear that its writes are gone.
+    if (PQtransactionStatus(c_) == PQTRANS_INERROR) spoiled_ = true;
+    PQclear(got);
+    got = nullptr;
+  }
+  if (ahead_tag_ == 0) {
+    if (got != nullptr) PQclear(got);  // not wanted any more
+    return;
+  }
+  ahead_ = got;
+  if (ahead_ == nullptr) ahead_tag_ = 0;
+}
+
+PGresult* PgConn::TakeAhead(uint64_t tag) {
+  Settle();
+  if (tag == 0 || tag != ahead_tag_) return nullptr;
+  PGresult* r = ahead_;
+  ahead_ = nullptr;
+  ahead_tag_ = 0;
+  return r;
+}
+
+void PgConn::DropAhead(uint64_t tag) {
+  if (tag == 0 || tag != ahead_tag_) return;
+  ahead_tag_ = 0;
+  if (ahead_ != nullptr) PQclear(ahead_);
+  ahead_ = nullptr;
+}
+
 std::string PgConn::quoted_channel() const { return Quoted(c_, channel_); }
 
 int PgConn::Reconnect() {
   pending_.clear();  // they belonged to the transaction the connection took along
   spoiled_ = false;
+  ahead_on_way_ = false;  // PQreset drops it with the connection
+  DropAhead(ahead_tag_);
   PQreset(c_);
   if (PQstatus(c_) != CONNECTION_OK)
     return StoreFail(kEngOwnText,
@@ -440,6 +498,27 @@ int PgStatement::Send(const char* where) {
   changes_ = 0;
   if (!written_.empty()) owner_->TableWritten(written_);
   return 0;
+}
+
+uint64_t PgStatement::SendAhead() {
+  if (owner_ == nullptr || conn_->Broken() || conn_->HasDeferred() || conn_->spoiled()) return 0;
+  if (prepared_ != conn_->generation() && Prepare("read") != 0) {
+    StoreClearError();  // the read is made as usual, and fails there if it must
+    return 0;
+  }
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+  Values(&values, &lengths, &formats);
+  return conn_->SendAhead(name_.c_str(), static_cast<int>(types_.size()), values.data(),
+                          lengths.data(), formats.data());
+}
+
+bool PgStatement::TakeAhead(uint64_t tag) {
+  Reset();
+  res_ = conn_->TakeAhead(tag);
+  row_ = -1;
+  changes_ = 0;
+  return res_ != nullptr;
 }
 
 int64_t PgStatement::Int(int column) {

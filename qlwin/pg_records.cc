@@ -28,6 +28,10 @@ namespace {
 
 constexpr int kFirstBatch = 8;
 constexpr int kLastBatch = 512;
+// A walk that has asked for a batch this big is a long one: the batch after
+// is sent for as soon as one arrives.
+constexpr int kAheadFrom = 32;
+constexpr size_t kAheadTake = 64;
 
 int64_t CoarseMs() {
   timespec ts;
@@ -81,6 +85,17 @@ std::string ByteaArray(const unsigned char* items, size_t count, size_t item_siz
 }
 
 }  // namespace
+
+void PgBackend::Forget(Walk& w) {
+  DropAhead(w);
+  w = Walk();
+}
+
+void PgBackend::DropAhead(Walk& w) {
+  if (w.ahead != 0) conn_->DropAhead(w.ahead);
+  w.ahead = 0;
+  w.ahead_statement = nullptr;
+}
 
 void PgBackend::DropWalks() {
   for (Walk& w : walks_) Forget(w);
@@ -150,6 +165,9 @@ void PgBackend::Written(const TableDef& t, int64_t id, const void* before, const
     bool past_place = ComparePlace(*k, kv, id, w.last_keyval, w.last_id) * w.dir > 0;
     bool within = w.at_end || ComparePlace(*k, kv, id, end_keyval, end_id) * w.dir <= 0;
     if (past_place && within) return Forget(w);
+    // Past the rows held: in the batch read ahead, which the server read
+    // before this write.
+    if (past_place) DropAhead(w);
   }
 }
 
@@ -158,6 +176,13 @@ void PgBackend::Written(const TableDef& t, int64_t id, const void* before, const
 // as EngGetGreater asks; an empty keyval with dir -1: from the last row).
 int PgBackend::FetchWalk(const TableDef& t, const KeyDef& k, int dir, const std::string& keyval,
                          int64_t id, bool after_key_only, int limit) {
+  StoreStatement* s = WalkStatement(t, k, dir, keyval, id, after_key_only, limit);
+  return TakeWalkRows(t, k, dir, s, limit, CoarseMs());
+}
+
+StoreStatement* PgBackend::WalkStatement(const TableDef& t, const KeyDef& k, int dir,
+                                         const std::string& keyval, int64_t id,
+                                         bool after_key_only, int limit) {
   const std::string c = k.column;
   const bool dup = !k.unique;
   const bool from_end = keyval.empty() && dir < 0 && !after_key_only && id == 0;
@@ -179,6 +204,11 @@ int PgBackend::FetchWalk(const TableDef& t, const KeyDef& k, int dir, const std:
     if (dup && !after_key_only) s->BindInt(2, id);
   }
   s->BindInt(next, limit);
+  return s;
+}
+
+int PgBackend::TakeWalkRows(const TableDef& t, const KeyDef& k, int dir, StoreStatement* s,
+                            int limit, int64_t read_at) {
   Walk& w = walks_[t.number];
   Forget(w);
   int r, n = 0;
@@ -196,9 +226,48 @@ int PgBackend::FetchWalk(const TableDef& t, const KeyDef& k, int dir, const std:
   w.dir = dir;
   w.at_end = n < limit;
   w.batch = limit;
-  w.read_at = CoarseMs();
+  w.read_at = read_at;
   w.epoch = epoch_;
   return 0;
+}
+
+// The next batch is read by the server while this process hands out the
+// rows it has: a long walk then waits for the server only when it runs
+// through a batch faster than the server reads one. What may make the batch
+// stale drops it (Written, Notified), as it does the rows held.
+void PgBackend::SendWalkAhead(const TableDef& t, const KeyDef& k) {
+  Walk& w = walks_[t.number];
+  if (!w.valid || w.at_end || w.rows.empty() || w.batch < kAheadFrom) return;
+  const auto& last = w.rows.back();
+  if (last.second.size() != static_cast<size_t>(t.size)) return;
+  StoreStatement* s = WalkStatement(t, k, w.dir, EncodeKey(k, last.second.data()), last.first,
+                                    false, std::min(w.batch * 4, kLastBatch));
+  auto* ps = static_cast<PgStatement*>(s);
+  uint64_t tag = ps->SendAhead();
+  s->Reset();
+  if (tag == 0) return;
+  w.ahead = tag;
+  w.ahead_statement = ps;
+  w.ahead_at = CoarseMs();
+}
+
+bool PgBackend::TakeWalkAhead(const TableDef& t, const KeyDef& k) {
+  Walk& w = walks_[t.number];
+  if (w.ahead == 0) return false;
+  const uint64_t tag = w.ahead;
+  PgStatement* s = w.ahead_statement;
+  const int limit = std::min(w.batch * 4, kLastBatch), dir = w.dir;
+  const int64_t at = w.ahead_at;
+  w.ahead = 0;
+  w.ahead_statement = nullptr;
+  if (!s->TakeAhead(tag)) return false;
+  // (The result is in hand: going through it cannot fail.)
+  if (TakeWalkRows(t, k, dir, s, limit, at) != 0) return false;
+  // The notifications that came while the read was on its way wait behind
+  // its result: heard now, before any of its rows goes out, they drop the
+  // batch if it holds what another process changed.
+  Notifications(true);
+  return walks_[t.number].valid;
 }
 
 int PgBackend::ReadRecord(const TableDef& t, const KeyDef& k, StoreSeek op,
@@ -245,11 +314,14 @@ int PgBackend::ReadRecord(const TableDef& t, const KeyDef& k, StoreSeek op,
                  CoarseMs() - w.read_at < group_ms_;
   if (goes_on && w.rows.empty() && w.at_end) return 0;
   if (!goes_on || w.rows.empty()) {
-    int batch = goes_on ? std::min(w.batch * 4, kLastBatch) : kFirstBatch;
-    int r = op == StoreSeek::kLast
-                ? FetchWalk(t, k, -1, std::string(), 0, false, batch)
-                : FetchWalk(t, k, dir, keyval, id, op == StoreSeek::kGreater, batch);
-    if (r != 0) return -1;
+    const int batch = goes_on ? std::min(w.batch * 4, kLastBatch) : kFirstBatch;
+    if (!(goes_on && TakeWalkAhead(t, k))) {
+      int r = op == StoreSeek::kLast
+                  ? FetchWalk(t, k, -1, std::string(), 0, false, batch)
+                  : FetchWalk(t, k, dir, keyval, id, op == StoreSeek::kGreater, batch);
+      if (r != 0) return -1;
+    }
+    SendWalkAhead(t, k);
   }
   if (w.rows.empty()) {
     Forget(w);
@@ -258,6 +330,10 @@ int PgBackend::ReadRecord(const TableDef& t, const KeyDef& k, StoreSeek op,
   *out_id = w.rows.front().first;
   rec->swap(w.rows.front().second);
   w.rows.pop_front();
+  // What of the batch read ahead has come is taken from the socket now and
+  // then, so that the server sends the rest at once instead of waiting for
+  // room, and the batch is there (or nearly) when this one runs out.
+  if (w.ahead != 0 && w.rows.size() % kAheadTake == 0) conn_->TakeIn();
   w.last_id = *out_id;
   w.last_keyval = rec->size() == static_cast<size_t>(t.size) ? EncodeKey(k, rec->data()) : std::string();
   if (w.last_keyval.empty()) Forget(w);  // a damaged record ends what was read ahead
