@@ -64,16 +64,21 @@ for ((i = 1; i <= ENGINE_PAIRS; i++)); do
 done
 ENGINE_LINES=$(for ((i = 1; i <= ENGINE_PAIRS; i++)); do
   awk -v i="$i" '$1 == "time" && $2 ~ /_Engine/ { t[FILENAME ~ /\.pg\./ ? "pg" : "lite", $2] = $3; names[$2] = 1 }
-    END { for (n in names) if (t["pg", n] > 0) print n, i, t["lite", n] / t["pg", n] }' \
+    END { for (n in names) if (t["pg", n] > 0) print n, i, t["lite", n] / t["pg", n], t["lite", n], t["pg", n] }' \
     "$W/engine.lite.$i" "$W/engine.pg.$i"
 done | sort | awk '
-  { v[$1] = v[$1] " " $3 }
+  function median(list, arr,   k, a, b, x) {
+    k = split(substr(list, 2), arr, " ")
+    for (a = 1; a <= k; a++) for (b = a + 1; b <= k; b++) if (arr[b] < arr[a]) { x = arr[a]; arr[a] = arr[b]; arr[b] = x }
+    lo = arr[1]; hi = arr[k]
+    return k % 2 ? arr[(k + 1) / 2] : (arr[k / 2] + arr[k / 2 + 1]) / 2
+  }
+  { v[$1] = v[$1] " " $3; lite[$1] = lite[$1] " " $4; pg[$1] = pg[$1] " " $5 }
   END {
     for (n in v) {
-      k = split(substr(v[n], 2), s, " ")
-      for (a = 1; a <= k; a++) for (b = a + 1; b <= k; b++) if (s[b] < s[a]) { x = s[a]; s[a] = s[b]; s[b] = x }
-      m = k % 2 ? s[(k + 1) / 2] : (s[k / 2] + s[k / 2 + 1]) / 2
-      printf "engine %-31s %4.0f%% (range %.0f-%.0f%%)\n", n, 100 * m, 100 * s[1], 100 * s[k]
+      m = median(v[n], s); rlo = lo; rhi = hi
+      printf "engine %-31s %4.0f%% (range %.0f-%.0f%%); fastest times (median, its unit): SQLite %.1f, PostgreSQL %.1f\n",
+        n, 100 * m, 100 * rlo, 100 * rhi, median(lite[n], s), median(pg[n], s)
     }
   }' | sort)
 printf '%s\n' "$ENGINE_LINES" >&2

@@ -11,7 +11,10 @@
 // range it holds, when a write of this process is undone, at EngCommit and
 // when it is group_ms old: so it never gives a row that a read now would
 // give otherwise, except for what another process committed in the moment
-// before its notification was heard.
+// before its notification was heard. From a walk's third batch on, the
+// query for the next batch goes out as soon as a batch arrives, and the
+// server reads it while the caller goes through the rows held
+// (SendWalkAhead); whatever drops the rows held drops that batch too.
 #include <time.h>
 
 #include <algorithm>
