@@ -89,6 +89,22 @@ echo "type change: $counts"
   fail "the type change: its copies, commits and removals were seen" "$counts"
 expect_text "every document moved" "120" "$(stored "$D" | grep -c '^LETTER/')"
 
+# With a commit after every operation, the old places are removed with no
+# write group open, after the commit that made them needless. (Each copy is
+# committed as an operation of its own before the profile that names it, so
+# only the second rule is read here.)
+new_dataset order_op commit=operation
+run_import "$T/list.txt" "$T/def.txt"
+expect_rc "the documents imported (commit=operation)" 0
+traced change_op QLChgPro /data="$D" /nc /chg=type,MEMO,LETTER 1-
+expect_rc "the type change (commit=operation)" 0
+faults=$(order_faults "$T/change_op.trace" "$D/storage" 0)
+expect_text "the type change flushes before it removes (commit=operation)" "" "$(sed '$d' <<<"$faults")"
+counts=$(tail -1 <<<"$faults")
+echo "type change, commit=operation: $counts"
+[[ $counts =~ removals:\ 120$ ]] && ok "the type change (commit=operation): its removals were seen" ||
+  fail "the type change (commit=operation): its removals were seen" "$counts"
+
 # An import with /del removes each original once its profile is committed.
 new_dataset order_del group_writes=50
 traced import QLImpPro /data="$D" "$T/list.txt" "$T/def.txt" /del
