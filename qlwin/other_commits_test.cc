@@ -1,14 +1,12 @@
 // What a reader sees of another process's commits while it walks: rows it
 // read ahead that another process changed are read again, and the view
 // mark moves for a change of a watched profile (on a server: only then).
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
 #include "qlwin/engine_test_fixture.h"
 #include "qlwin/other_connection_test_support.h"
+#include "qlwin/other_process_test_support.h"
 #include "qlwin/qlwin_readahead.h"
 
 namespace {
@@ -25,63 +23,23 @@ class OtherCommitsTest : public EngineTest {
   }
 
   void TearDown() override {
-    if (child_ > 0) {
-      close(to_child_);
-      int status;
-      waitpid(child_, &status, 0);
-    }
+    other_.Finish();
     EngineTest::TearDown();
   }
 
-  static int Rename(uint32_t doc, const char* name) {
-    Rec rec = Profile(doc);
-    if (EngGetEqual(kTabProfile, 1, rec.data()) != 0) return -1;
-    Rec changed = rec;
-    layout::PutText(changed.data(), layout::profile::kName, name);
-    return QL_update(kTabProfile, rec.data(), changed.data());
-  }
-
-  // The other process: at each step it is told, it renames the step's
-  // profiles "theirs" in one write group, commits and says so.
-  void StartOther(std::vector<std::vector<uint32_t>> steps) {
+  // The other process (RenamingProcess), started with this dataset closed.
+  void StartOther(const std::vector<std::vector<uint32_t>>& steps) {
     ASSERT_EQ(EngCloseDataset(), 0);
-    int down[2], up[2];
-    ASSERT_EQ(pipe(down), 0);
-    ASSERT_EQ(pipe(up), 0);
-    child_ = fork();
-    if (child_ == 0) {
-      close(down[1]);
-      close(up[0]);
-      int rc = Open("TESTER") == 0 ? 0 : 10;
-      char go;
-      for (size_t i = 0; rc == 0 && i < steps.size(); ++i) {
-        if (read(down[0], &go, 1) != 1) _exit(11);
-        for (uint32_t doc : steps[i])
-          if (Rename(doc, "theirs") != 0) rc = 12;
-        if (rc == 0 && EngCommit() != 0) rc = 13;
-        if (write(up[1], rc == 0 ? "k" : "x", 1) != 1) rc = 14;
-      }
-      if (EngCloseDataset() != 0 && rc == 0) rc = 15;
-      _exit(rc);
-    }
-    ASSERT_GT(child_, 0);
-    close(down[0]);
-    close(up[1]);
-    to_child_ = down[1];
-    from_child_ = up[0];
+    ASSERT_TRUE(other_.Start([this] { return Open("TESTER"); }, steps));
     ASSERT_EQ(Open("TESTER"), 0);
   }
 
   // Lets the other process do its next step; true once it has committed.
-  bool OtherStep() {
-    char done = 0;
-    return write(to_child_, "g", 1) == 1 && read(from_child_, &done, 1) == 1 && done == 'k';
-  }
+  bool OtherStep() { return other_.Step(); }
 
   static bool IsTheirs(const Rec& rec) { return layout::TextIs(rec.data(), layout::profile::kName, "theirs"); }
 
-  pid_t child_ = -1;
-  int to_child_ = -1, from_child_ = -1;
+  RenamingProcess other_;
 };
 
 // The reader's walk lasts longer than any wait here (group_ms), so what it

@@ -7,6 +7,7 @@
 
 #include "qlwin/engine_test_fixture.h"
 #include "qlwin/other_connection_test_support.h"
+#include "qlwin/other_process_test_support.h"
 #include "qlwin/pg_backend.h"
 #include "qlwin/qlwin_import.h"
 #include "qlwin/store.h"
@@ -29,16 +30,7 @@ class ServerConnectionTest : public EngineTest {
   }
 
   // The server ends the engine's session. "" when done.
-  std::string CutConnection() {
-    auto* b = dynamic_cast<PgBackend*>(TheStore());
-    if (b == nullptr) return "not on a server";
-    long ended = 0;
-    std::string why = OtherConnection(
-        dir_, "", "SELECT pg_terminate_backend(" + std::to_string(b->ServerProcess()) + ")::int",
-        &ended);
-    if (why.empty() && ended != 1) why = "the session was not ended";
-    return why;
-  }
+  std::string CutConnection() { return CutServerConnection(dir_); }
 
   long StoredProfiles() { return OtherConnectionCount(dir_, "SELECT count(*) FROM profiles"); }
 

@@ -8,9 +8,6 @@
 // The profiles are 2, 4, ... 600. A walk from 2 holds rows in batches that
 // grow (8, 32, 128, ...): by the time it gives 24 it holds up to 82 and the
 // next batch (84 on) is on its way; by 90 the one after (340 on).
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -18,7 +15,7 @@
 
 #include "qlwin/engine_test_fixture.h"
 #include "qlwin/other_connection_test_support.h"
-#include "qlwin/pg_backend.h"
+#include "qlwin/other_process_test_support.h"
 
 namespace {
 
@@ -38,11 +35,7 @@ class WalkAheadTest : public EngineTest {
 
   void TearDown() override {
     EngSetRollbackHook(nullptr, nullptr);
-    if (child_ > 0) {
-      close(to_child_);
-      int status;
-      waitpid(child_, &status, 0);
-    }
+    other_.Finish();
     EngineTest::TearDown();
   }
 
@@ -74,14 +67,6 @@ class WalkAheadTest : public EngineTest {
     return QL_update(kTabProfile, as_read.data(), changed.data());
   }
 
-  static int Rename(uint32_t doc, const char* name) {
-    Rec rec = Profile(doc);
-    if (EngGetEqual(kTabProfile, 1, rec.data()) != 0) return -1;
-    Rec changed = rec;
-    layout::PutText(changed.data(), layout::profile::kName, name);
-    return QL_update(kTabProfile, rec.data(), changed.data());
-  }
-
   // Starts a walk by document number at 2 and goes on to doc; rec holds it.
   static void WalkTo(uint32_t doc, Rec* rec) {
     *rec = Profile(2);
@@ -111,46 +96,10 @@ class WalkAheadTest : public EngineTest {
     return text;
   }
 
-  // The server ends the engine's session. "" when done.
-  std::string CutConnection() {
-    auto* b = dynamic_cast<PgBackend*>(TheStore());
-    if (b == nullptr) return "not on a server";
-    long ended = 0;
-    std::string why = OtherConnection(
-        dir_, "", "SELECT pg_terminate_backend(" + std::to_string(b->ServerProcess()) + ")::int",
-        &ended);
-    if (why.empty() && ended != 1) why = "the session was not ended";
-    return why;
-  }
-
-  // The other process: at each step it is told, it renames the step's
-  // profiles "theirs" in one write group, commits and says so.
-  void StartOther(std::vector<std::vector<uint32_t>> steps) {
+  // The other process (RenamingProcess), started with this dataset closed.
+  void StartOther(const std::vector<std::vector<uint32_t>>& steps) {
     ASSERT_EQ(EngCloseDataset(), 0);
-    int down[2], up[2];
-    ASSERT_EQ(pipe(down), 0);
-    ASSERT_EQ(pipe(up), 0);
-    child_ = fork();
-    if (child_ == 0) {
-      close(down[1]);
-      close(up[0]);
-      int rc = Open("TESTER") == 0 ? 0 : 10;
-      char go;
-      for (size_t i = 0; rc == 0 && i < steps.size(); ++i) {
-        if (read(down[0], &go, 1) != 1) _exit(11);
-        for (uint32_t doc : steps[i])
-          if (Rename(doc, "theirs") != 0) rc = 12;
-        if (rc == 0 && EngCommit() != 0) rc = 13;
-        if (write(up[1], rc == 0 ? "k" : "x", 1) != 1) rc = 14;
-      }
-      if (EngCloseDataset() != 0 && rc == 0) rc = 15;
-      _exit(rc);
-    }
-    ASSERT_GT(child_, 0);
-    close(down[0]);
-    close(up[1]);
-    to_child_ = down[1];
-    from_child_ = up[0];
+    ASSERT_TRUE(other_.Start([this] { return Open("TESTER"); }, steps));
     ASSERT_EQ(Open("TESTER"), 0);
     ASSERT_EQ(EngSetSetting("group_ms", "60000"), 0);
   }
@@ -158,15 +107,13 @@ class WalkAheadTest : public EngineTest {
   // Lets the other process do its next step, then gives its commit's
   // notification time to come; false when the step failed.
   bool OtherStep() {
-    char done = 0;
-    bool ok = write(to_child_, "g", 1) == 1 && read(from_child_, &done, 1) == 1 && done == 'k';
+    bool ok = other_.Step();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     return ok;
   }
 
   static int rollbacks_;
-  pid_t child_ = -1;
-  int to_child_ = -1, from_child_ = -1;
+  RenamingProcess other_;
 };
 
 int WalkAheadTest::rollbacks_ = 0;
@@ -290,7 +237,7 @@ TEST_F(WalkAheadTest, ALostConnectionWithABatchOnItsWay) {
   if (!OnServer(dir_)) GTEST_SKIP() << "a dataset in dataset.db has no connection to lose";
   Rec rec;
   WalkTo(24, &rec);
-  ASSERT_EQ(CutConnection(), "");
+  ASSERT_EQ(CutServerConnection(dir_), "");
   std::string rest = Rest(&rec);
   Rec fresh = Profile(24);
   ASSERT_EQ(EngGetEqual(kTabProfile, 1, fresh.data()), 0) << LastText();
@@ -300,7 +247,7 @@ TEST_F(WalkAheadTest, ALostConnectionWithABatchOnItsWay) {
 
   ASSERT_EQ(EngInsert(kTabProfile, Profile(kLast + 2).data()), 0);
   WalkTo(24, &rec);
-  ASSERT_EQ(CutConnection(), "");
+  ASSERT_EQ(CutServerConnection(dir_), "");
   int rc = 0;
   while (rc == 0 && DocOf(rec) < kLast + 2) rc = EngGetNext(kTabProfile, 1, rec.data());
   EXPECT_EQ(rc, -1) << "the walk inside the lost group ended at " << DocOf(rec);
