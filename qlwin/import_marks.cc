@@ -61,7 +61,8 @@ int WriteMark(const HeldImportMark& held) {
   s.BindInt(6, mark.prevDoc);
   s.BindBlob(7, mark.prevKey, strnlen(mark.prevKey, kImportKeySize - 1));
   s.BindInt(8, mark.complete ? 1 : 0);
-  return s.Run("import marks");
+  // On a server it goes with the commit that follows, in one round trip.
+  return s.Send("import marks");
 }
 
 }  // namespace
