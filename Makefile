@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 PACKAGES    = cmake ninja-build g++ pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev \
               libbenchmark-dev tmux locales libwpd-tools groff-base man-db dpkg-dev lintian \
-              libpq-dev postgresql iproute2
+              libpq-dev postgresql iproute2 strace
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 
 .PHONY: demo test deps build build-san unit unit-san fuzz package clean

@@ -44,6 +44,7 @@
 #include "qlwin/qlwin_admin.h"
 #include "qlwin/qlwin_import.h"
 #include "qlwin/fault.h"
+#include "qlwin/file_system_sync.h"
 #include "qlwin/import_marks.h"
 #include "qlwin/charset.h"
 #include "qlwin/parked_connections.h"
@@ -211,7 +212,21 @@ int CommitGroup(Engine* e) {
     RollbackGroup(e);
     return injected;
   }
-  if (e->store->Commit() != 0) {
+  // Files the group made needless (old places of moved files, files of
+  // deleted profiles) are removed right after its commit. Unless every copy
+  // and commit is synced as it is made (synchronous=FULL), the copies that
+  // took their place are flushed before the commit that names them, and the
+  // commit is made durable before the removals: a power loss must never keep
+  // a removal and lose the commit that made it right, nor keep a commit
+  // that names a copy whose bytes it lost.
+  const bool removes = !e->after_commit.empty() && !StorageDurableFiles();
+  if (removes && SyncFileSystems({StoreStorageRoot()}) != 0) {
+    int saved = EngGetLastError();
+    RollbackGroup(e);
+    return StoreFail(saved);
+  }
+  const int committed = e->store->Commit();
+  if (committed != 0) {
     int saved = EngGetLastError();
     // A failed commit may leave the transaction open: roll it back so that
     // the connection is usable and nothing half-done stays.
@@ -224,6 +239,13 @@ int CommitGroup(Engine* e) {
   e->fresh_files.clear();
   std::vector<std::function<void()>> actions;
   actions.swap(e->after_commit);
+  // The group is stored; when its durability cannot be made sure, its
+  // needless files stay (strays, which QLAdmin check notes and clean takes).
+  if (removes && (e->store->MakeCommittedDurable() != 0 ||
+                  SyncFileSystems({StoreDatasetDir()}) != 0)) {
+    StoreClearError();
+    return 0;
+  }
   for (auto& fn : actions) fn();
   return 0;
 }

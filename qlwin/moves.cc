@@ -22,6 +22,7 @@
 
 #include "qlwin/engine.h"
 #include "qlwin/fault.h"
+#include "qlwin/file_system_sync.h"
 #include "qlwin/layout/profile.h"
 #include "qlwin/qlwin.h"
 #include "qlwin/storage_session.h"
@@ -62,29 +63,6 @@ std::string NewDatasetId() {
     id += kHex[b & 15];
   }
   return id;
-}
-
-// Flushes every file system that holds one of the paths (each once). 0 or -1.
-int SyncFileSystems(const std::vector<std::string>& paths) {
-  std::vector<dev_t> done;
-  for (const std::string& path : paths) {
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ENOENT) continue;  // no storage yet: nothing of it to sync
-      return StoreFail(kEngIoError, "Could not open " + path + " to sync it: " + strerror(errno));
-    }
-    struct stat st;
-    bool seen = false;
-    if (fstat(fd, &st) == 0)
-      for (dev_t d : done) seen = seen || d == st.st_dev;
-    int rc = seen ? 0 : syncfs(fd);
-    int err = errno;
-    close(fd);
-    if (rc != 0)
-      return StoreFail(kEngIoError, "Could not sync the file system of " + path + ": " + strerror(err));
-    if (!seen) done.push_back(st.st_dev);
-  }
-  return 0;
 }
 
 // The stored identity into *id ("" when there is none). 0 or -1.

@@ -13,6 +13,7 @@
 #include "lib/engine/held_logs.h"
 #include "lib/engine/lost_work.h"
 #include "qlwin/qlwin.h"
+#include "qlwin/qlwin_move.h"
 #include "lib/report/report.h"
 
 namespace {
@@ -54,6 +55,16 @@ void ReleaseAfterCommit(void*) {
   ReleaseHeldLogs();
   std::vector<std::string> files;
   files.swap(PendingRemovals());
+  if (files.empty()) return;
+  // The commit and the copies in storage that replace these files must
+  // survive a power loss before the files go; when that cannot be made
+  // sure, the files stay (the run's copies are in the dataset).
+  int rc = EngSyncCommit();
+  if (rc != kEngOk) {
+    LogMsg(StdErr, "Error making the copies durable: %zu original file(s) not removed.", files.size());
+    ReportEngError(rc, StdErr);
+    return;
+  }
   for (const std::string& f : files) RemoveFile(f.c_str());
 }
 

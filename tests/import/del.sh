@@ -49,4 +49,18 @@ expect_rc "the rerun" 0
 expect_text "now the originals are gone" "b.txt
 e.txt" "$(ls "$T/src")"
 expect_clean "QLAdmin check after the rerun" "$D"
+
+# Originals go only once their copies and the commit are on disk: when
+# that cannot be made sure, they stay and the run says so.
+new_dataset del3
+A=$(source_file a.txt) C=$(source_file c.txt)
+printf 'MEMO,one,I,%s\nLETTER,two,I,%s\n' "$A" "$C" >"$T/list3.txt"
+QL_FAULT=EngSyncCommit:1:-1:-107 run_import "$T/list3.txt" "$T/def.txt" /del /log="$T/ok.log"
+expect_text "not made durable: both documents stored" "one
+two" "$(profiles name)"
+expect_text "not made durable: the originals kept" "a.txt
+b.txt
+c.txt
+e.txt" "$(ls "$T/src")"
+expect_grep "not made durable: said" "Error making the copies durable: 2 original file(s) not removed." "$T/out"
 finish
