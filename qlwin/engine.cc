@@ -241,8 +241,7 @@ int CommitGroup(Engine* e) {
   actions.swap(e->after_commit);
   // The group is stored; when its durability cannot be made sure, its
   // needless files stay (strays, which QLAdmin check notes and clean takes).
-  if (removes && (e->store->MakeCommittedDurable() != 0 ||
-                  SyncFileSystems({StoreDatasetDir()}) != 0)) {
+  if (removes && MakeCommittedWorkDurable() != 0) {
     StoreClearError();
     return 0;
   }
@@ -648,7 +647,10 @@ int StoreWriteEnd(int rc) {
 void StoreAfterCommit(std::function<void()> fn) {
   Engine* e = g_engine;
   if (e == nullptr || !e->in_group) {
-    fn();
+    // What made the files needless is committed, but maybe not yet on
+    // disk: made durable first, or the files stay (strays).
+    if (e == nullptr || MakeCommittedWorkDurable() == 0) fn();
+    else StoreClearError();
     return;
   }
   e->after_commit.push_back(std::move(fn));

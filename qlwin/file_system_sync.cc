@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "qlwin/qlwin.h"
+#include "qlwin/storage_session.h"
 #include "qlwin/store.h"
+#include "qlwin/store_backend.h"
 
 int SyncFileSystems(const std::vector<std::string>& paths) {
   std::vector<dev_t> done;
@@ -30,4 +32,10 @@ int SyncFileSystems(const std::vector<std::string>& paths) {
     if (!seen) done.push_back(st.st_dev);
   }
   return 0;
+}
+
+int MakeCommittedWorkDurable() {
+  if (StorageDurableFiles()) return 0;
+  if (TheStore()->MakeCommittedDurable() != 0) return -1;
+  return SyncFileSystems({StoreDatasetDir(), StoreStorageRoot()});
 }

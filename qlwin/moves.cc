@@ -198,7 +198,5 @@ int EngSyncCommit() {
   // it was made. Otherwise the database's log and the new files are still
   // in the system's cache (or the server's): the file systems that hold them
   // are flushed, and the server's log.
-  if (StorageDurableFiles()) return 0;
-  if (TheStore()->MakeCommittedDurable() != 0) return -1;
-  return SyncFileSystems({StoreDatasetDir(), StoreStorageRoot()});
+  return MakeCommittedWorkDurable();
 }

@@ -38,6 +38,7 @@
 #include "qlwin/engine.h"
 #include "qlwin/awaited_files.h"
 #include "qlwin/fault.h"
+#include "qlwin/file_system_sync.h"
 #include "qlwin/oam_internal.h"
 #include "qlwin/parked_connections.h"
 #include "qlwin/storage_names.h"
@@ -175,7 +176,17 @@ int DeleteFile(uint32_t doc, int version, OamPathPair* pair, int pathsGiven) {
   if (rc != 0) return rc;
   Engine* e = TheEngine();
   bool fresh = !key.empty() && e->fresh_files.erase(key) != 0;
-  if (fresh || !e->in_group) return RemoveUnlessNamed(*root, path);
+  if (fresh) return RemoveUnlessNamed(*root, path);
+  if (!e->in_group) {
+    // What made the file needless is committed, but maybe not yet on disk:
+    // made durable first, or the file stays (a stray).
+    if ((rc = RemoveUnlessNamed(*root, path, true))) return rc;
+    if (MakeCommittedWorkDurable() != 0) {
+      StoreClearError();
+      return 0;
+    }
+    return RemoveUnlessNamed(*root, path);
+  }
   // Named in the current view: it stays whatever the group does.
   if ((rc = RemoveUnlessNamed(*root, path, true))) return rc;
   StoreAfterCommit([path] {

@@ -61,6 +61,21 @@ order_faults() {
   ' "$1"
 }
 
+# expect_order NAME TRACE REMOVED COMMIT_AFTER_COPIES: TRACE keeps the order
+# (order_faults); and it saw at least 120 copies, 3 commit writes and exactly
+# 120 removals, so that a trace that saw nothing cannot pass.
+expect_order() {
+  local faults counts
+  faults=$(order_faults "$2" "$3" "$4")
+  expect_text "$1: flushed before each removal" "" "$(sed '$d' <<<"$faults")"
+  counts=$(tail -1 <<<"$faults")
+  echo "$1: $counts"
+  [[ $counts =~ copies:\ ([0-9]+),\ commit\ writes:\ ([0-9]+),\ removals:\ 120$ ]] &&
+    [ "${BASH_REMATCH[1]}" -ge 120 ] && [ "${BASH_REMATCH[2]}" -ge 3 ] &&
+    ok "$1: its copies, commits and removals were seen" ||
+    fail "$1: its copies, commits and removals were seen" "$counts"
+}
+
 # A type change moves both files of every document (the type names the
 # storage directory) and removes their old places after each commit.
 new_dataset order group_writes=50
@@ -69,40 +84,30 @@ for i in $(seq 1 120); do
   printf 'doc %s\n' "$i" >"$T/src/$i.txt"
   echo "MEMO,Doc $i,I,$T/src/$i.txt"
 done >"$T/list.txt"
-cat >"$T/def.txt" <<'DEF'
-type,1,Y
-creator,"JSMITH"
-name,2
-status,3
-path,4
-DEF
+printf '%s\n' 'type,1,Y' 'creator,"JSMITH"' name,2 status,3 path,4 >"$T/def.txt"
 run_import "$T/list.txt" "$T/def.txt"
 expect_rc "the documents imported" 0
 traced change QLChgPro /data="$D" /nc /chg=type,MEMO,LETTER 1-
 expect_rc "the type change" 0
-faults=$(order_faults "$T/change.trace" "$D/storage" 1)
-expect_text "the type change flushes before it removes" "" "$(sed '$d' <<<"$faults")"
-# (what was seen, so that a trace that saw nothing cannot pass)
-counts=$(tail -1 <<<"$faults")
-echo "type change: $counts"
-[[ $counts =~ copies:\ ([0-9]+),\ commit\ writes:\ ([0-9]+),\ removals:\ 120$ ]] &&
-  [ "${BASH_REMATCH[1]}" -ge 120 ] && [ "${BASH_REMATCH[2]}" -ge 3 ] &&
-  ok "the type change: its copies, commits and removals were seen" ||
-  fail "the type change: its copies, commits and removals were seen" "$counts"
+expect_order "the type change" "$T/change.trace" "$D/storage" 1
 expect_text "every document moved" "120" "$(stored "$D" | grep -c '^LETTER/')"
+
+# With a commit after every operation, the old places are removed with no
+# write group open, after the commit that made them needless. (Each copy is
+# committed as an operation of its own before the profile that names it, so
+# only the second rule is read here.)
+new_dataset order_op commit=operation
+run_import "$T/list.txt" "$T/def.txt"
+expect_rc "the documents imported (commit=operation)" 0
+traced change_op QLChgPro /data="$D" /nc /chg=type,MEMO,LETTER 1-
+expect_rc "the type change (commit=operation)" 0
+expect_order "the type change, commit=operation" "$T/change_op.trace" "$D/storage" 0
 
 # An import with /del removes each original once its profile is committed.
 new_dataset order_del group_writes=50
 traced import QLImpPro /data="$D" "$T/list.txt" "$T/def.txt" /del
 expect_rc "the import with /del" 0
-faults=$(order_faults "$T/import.trace" "$T/src/" 0)
-expect_text "the import flushes before it removes the originals" "" "$(sed '$d' <<<"$faults")"
-counts=$(tail -1 <<<"$faults")
-echo "import /del: $counts"
-[[ $counts =~ copies:\ ([0-9]+),\ commit\ writes:\ ([0-9]+),\ removals:\ 120$ ]] &&
-  [ "${BASH_REMATCH[1]}" -ge 120 ] && [ "${BASH_REMATCH[2]}" -ge 3 ] &&
-  ok "the import: its copies, commits and removals were seen" ||
-  fail "the import: its copies, commits and removals were seen" "$counts"
+expect_order "the import with /del" "$T/import.trace" "$T/src/" 0
 expect_text "the originals are gone" "" "$(ls "$T/src")"
 expect_clean "QLAdmin check" "$D"
 
