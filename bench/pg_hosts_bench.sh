@@ -10,7 +10,10 @@
 #      doing the same work, in alternating pairs (bench/pairs.bash; ours = the
 #      16, baseline = the one): changes of N profiles (each of the 16 a
 #      sixteenth), summaries of them, imports of 16 x PART lines into a new
-#      dataset. Aim: the 16 faster (ratio under 1).
+#      dataset. Aim: the 16 faster (ratio under 1). Then, for each kind, one
+#      more run of each side with the CPU it took (the programs' and the
+#      server's), and one more of the 16 with what their sessions on the
+#      server did (bench/pg_waits.bash).
 # Needs root (namespaces); says why and ends with 77 otherwise.
 #   bash bench/pg_hosts_bench.sh [BUILD_DIR] [N] [PAIRS] [PART] [MIXED_N] [ROUNDS] [LINES]
 # HOSTS_BENCH_PARTS (default "mixed changes prints imports") runs only the
@@ -33,6 +36,7 @@ HOSTS=4
 . "$HERE/pairs.bash"
 . "$HERE/datasets.bash"
 . "$HERE/pg_server.bash"
+. "$HERE/pg_waits.bash"
 . "$SRC/tests/pg_hosts/netns.bash"
 . "$SRC/tests/pg_hosts/load.bash"
 trap 'load_stop; bench_server_stop; hosts_down; rm -rf "$W"' EXIT
@@ -99,13 +103,29 @@ case \$kind in
 esac
 SH
 
+# where KIND: where the time of KIND goes: one more run of each side with
+# the CPU it took (the programs', and the server's for their connections),
+# and one more of the 16 with what their sessions on the server did
+# (bench/pg_waits.bash); PREPARE (as for pair_bench) before each run.
+where() {
+  local kind=$1 prepare=$2
+  eval "$prepare"
+  cpu_line "$kind: 16 on 4 hosts" bash "$W/sixteen.sh" "$kind"
+  eval "$prepare"
+  cpu_line "$kind: 1 on SQLite" bash "$W/one.sh" "$kind"
+  eval "$prepare"
+  waits_line "$kind: 16 on 4 hosts, the server's sessions" bash "$W/sixteen.sh" "$kind"
+}
+
 part changes && pair_bench "QLChgPro $((16 * slice)) profiles: 16 on 4 hosts / 1 on SQLite" "$PAIRS" ':' \
   '[ "$(cat "$W"/chg[0-9]*.log | wc -l)" = '"$((16 * slice))"' ]' '[ "$(wc -l <"$W/chg.log")" = '"$((16 * slice))"' ]' \
   -- bash "$W/sixteen.sh" chg -- bash "$W/one.sh" chg
+part changes && where chg ':'
 
 part prints && pair_bench "QLPrnPro /sum $((16 * slice)) profiles: 16 on 4 hosts / 1 on SQLite" "$PAIRS" ':' \
   '[ "$(cat "$W"/prn[0-9]*.sum | grep -c "^ *[0-9]")" -ge '"$((16 * slice))"' ]' '[ "$(grep -c "^ *[0-9]" "$W/prn.sum")" -ge '"$((16 * slice))"' ]' \
   -- bash "$W/sixteen.sh" prn -- bash "$W/one.sh" prn
+part prints && where prn ':'
 
 if part imports; then
 mkdir -p "$W/src"
@@ -120,22 +140,16 @@ awk -v n="$PART" -v s="$W/src" -v w="$W" 'BEGIN {
   }
 }'
 printf 'type,"PLAIN"\ncreator,"BENCH"\nname,1\npath,2\n' >"$W/imp.def"
-pair_bench "QLImpPro $((16 * PART)) lines: 16 on 4 hosts / 1 on SQLite" "$PAIRS" \
-  'drop_dataset "$W/srv"; drop_dataset "$W/lite"; bench_dataset "$W/srv" "$SERVER" empty; bench_dataset "$W/lite" "" empty; sync' \
+fresh='drop_dataset "$W/srv"; drop_dataset "$W/lite"; bench_dataset "$W/srv" "$SERVER" empty; bench_dataset "$W/lite" "" empty; sync'
+pair_bench "QLImpPro $((16 * PART)) lines: 16 on 4 hosts / 1 on SQLite" "$PAIRS" "$fresh" \
   '[ "$(cat "$W"/imp[0-9]*.log | grep -c "^Profile")" = '"$((16 * PART))"' ]' '[ "$(grep -c "^Profile" "$W/imp.log")" = '"$((16 * PART))"' ]' \
   -- bash "$W/sixteen.sh" imp -- bash "$W/one.sh" imp
+where imp "$fresh"
 fi
-
-# Where the time goes: the CPU of one more run of each (the programs', and
-# the server's for their connections), against the one on SQLite.
-for kind in chg prn; do
-  { [ $kind = chg ] && part changes; } || { [ $kind = prn ] && part prints; } || continue
-  cpu_line "$kind: 16 on 4 hosts" bash "$W/sixteen.sh" "$kind"
-  cpu_line "$kind: 1 on SQLite" bash "$W/one.sh" "$kind"
-done
 
 pair_summary
 printf '%s\n' "${CPU_LINES[@]}"
+printf '%s\n' "${WAIT_LINES[@]}"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 echo "$MIXED"
 [ "$failures" = 0 ]

@@ -45,6 +45,7 @@
 #include "qlwin/qlwin_import.h"
 #include "qlwin/fault.h"
 #include "qlwin/file_system_sync.h"
+#include "qlwin/import_marks.h"
 #include "qlwin/charset.h"
 #include "qlwin/parked_connections.h"
 #include "qlwin/read_ahead.h"
@@ -135,6 +136,7 @@ void DropGroup(Engine* e) {
   e->after_commit.clear();
   e->pending_activity.clear();
   e->pending_index.clear();
+  e->pending_marks.clear();
   e->counter_seen = -1;
   e->unit_savepoint = false;
 }
@@ -157,6 +159,7 @@ void UndoUnit(Engine* e) {
     ViewChanged();
     e->pending_activity.resize(e->unit_activity);
     e->pending_index.resize(e->unit_index);
+    e->pending_marks = e->unit_marks;
     if (e->after_commit.size() > e->unit_after_commit)
       e->after_commit.erase(e->after_commit.begin() + static_cast<long>(e->unit_after_commit),
                             e->after_commit.end());
@@ -200,6 +203,7 @@ int CommitGroup(Engine* e) {
   // group that holds them, and the activity records take a lock that every
   // group needs at its commit (holding that while waiting would deadlock).
   if (FlushTextIndex() != 0) return -1;
+  if (FlushImportMarks() != 0) return -1;
   if (FlushActivity() != 0) return -1;
   // An injected commit failure stands for a full disk or an I/O error at
   // the commit: the group is lost, as it would be then.
@@ -411,6 +415,7 @@ int CloseEngine(bool run_hook, bool park) {
       e->store->RollbackToSavepoint(StoreSavepoint::kOperation);
       e->pending_activity.resize(e->activity_mark);
       e->pending_index.resize(e->index_mark);
+      e->pending_marks = e->op_marks;
     } else {
       // Without a savepoint the operation goes with its group, as if the
       // process had been killed.
@@ -562,6 +567,7 @@ int WriteBegin(bool single) {
   }
   e->activity_mark = e->pending_activity.size();
   e->index_mark = e->pending_index.size();
+  e->op_marks = e->pending_marks;
   e->depth = 1;
   return 0;
 }
@@ -597,6 +603,7 @@ int StoreWriteEnd(int rc) {
       ViewChanged();
       e->pending_activity.resize(e->activity_mark);
       e->pending_index.resize(e->index_mark);
+      e->pending_marks = e->op_marks;
       e->counter_seen = -1;
     } else {
       ++e->group_writes;
@@ -612,6 +619,7 @@ int StoreWriteEnd(int rc) {
     } else {
       e->pending_activity.resize(e->activity_mark);
       e->pending_index.resize(e->index_mark);
+      e->pending_marks = e->op_marks;
       e->counter_seen = -1;
     }
     StoreFail(saved);
@@ -830,6 +838,7 @@ int EngBeginUnit() {
   e->unit_writes = e->group_writes;
   e->unit_activity = e->pending_activity.size();
   e->unit_index = e->pending_index.size();
+  e->unit_marks = e->pending_marks;
   e->unit_after_commit = e->after_commit.size();
   return 0;
 }

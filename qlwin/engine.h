@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "qlwin/qlwin_import.h"
 #include "qlwin/store_backend.h"
 #include "qlwin/tables.h"
 
@@ -30,6 +31,12 @@ struct Cursor {
 
 struct TableState {
   Cursor cursor;
+};
+
+// An import mark set in the open group and not yet written.
+struct HeldImportMark {
+  std::string file;
+  ImportMark mark;
 };
 
 struct Engine {
@@ -67,6 +74,15 @@ struct Engine {
   // the group: lost with it, cut back like the activity records.
   std::vector<std::pair<uint32_t, bool>> pending_index;
   size_t index_mark = 0;     // its size when the running operation began
+  // Import marks of the open group not yet written (qlwin/import_marks.cc):
+  // the last one set for each file, written once right before the group
+  // commits. An import sets its file's mark at every line; written each
+  // time, that row would get a new version per line, which a server walks
+  // through at every later write of it in the same transaction. Part of
+  // the group: lost with it, and put back as they were when the running
+  // operation began (op_marks) or the open unit began (unit_marks) when
+  // that is undone.
+  std::vector<HeldImportMark> pending_marks, op_marks, unit_marks;
   int group_writes = 0;
   int64_t group_start = 0;   // CoarseMs() when the group began
   int max_writes = 1000;

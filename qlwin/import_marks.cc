@@ -37,6 +37,34 @@ size_t NameLength(const char* file) {
   return n <= kImportFileMax ? n : 0;
 }
 
+// The mark of file held in the open group (not written yet), or null.
+HeldImportMark* Held(std::string_view file) {
+  Engine* e = TheEngine();
+  if (e == nullptr || !e->in_group) return nullptr;
+  for (HeldImportMark& m : e->pending_marks)
+    if (m.file == file) return &m;
+  return nullptr;
+}
+
+int WriteMark(const HeldImportMark& held) {
+  const ImportMark& mark = held.mark;
+  Sql s("INSERT INTO import_marks (file, size, mtime, lines, failed, prev_doc, prev_key, complete) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT (file) DO UPDATE SET "
+        "size = excluded.size, mtime = excluded.mtime, lines = excluded.lines, "
+        "failed = excluded.failed, prev_doc = excluded.prev_doc, prev_key = excluded.prev_key, "
+        "complete = excluded.complete");
+  s.BindBlob(1, held.file.data(), held.file.size());
+  s.BindInt(2, static_cast<int64_t>(mark.size));
+  s.BindInt(3, mark.mtime);
+  s.BindInt(4, static_cast<int64_t>(mark.lines));
+  s.BindInt(5, static_cast<int64_t>(mark.failed));
+  s.BindInt(6, mark.prevDoc);
+  s.BindBlob(7, mark.prevKey, strnlen(mark.prevKey, kImportKeySize - 1));
+  s.BindInt(8, mark.complete ? 1 : 0);
+  // On a server it goes with the commit that follows, in one round trip.
+  return s.Send("import marks");
+}
+
 }  // namespace
 
 int ImportMarksCreateSchema() {
@@ -52,6 +80,10 @@ int EngGetImportMark(const char* file, ImportMark* out) {
   if (RequireOpen() != 0) return -1;
   size_t n = NameLength(file);
   if (n == 0 || out == nullptr) return StoreFail(kEngInvalidParam);
+  if (const HeldImportMark* held = Held(std::string_view(file, n))) {
+    *out = held->mark;
+    return 0;
+  }
   Sql s("SELECT size, mtime, lines, failed, prev_doc, prev_key, complete FROM import_marks "
         "WHERE file = ?1");
   s.BindBlob(1, file, n);
@@ -81,7 +113,7 @@ int EngSetImportMark(const char* file, const ImportMark* mark, uint64_t failedLi
   if (n == 0 || mark == nullptr || failedLine > mark->lines || mark->failed > mark->lines)
     return StoreFail(kEngInvalidParam);
   size_t keyLength = strnlen(mark->prevKey, kImportKeySize - 1);
-  // One statement in the common case (no failed line, not a new import).
+  // No statement at all in the common case (no failed line, not a new import).
   bool single = failedLine == 0 && mark->lines != 0;
   if ((single ? StoreWriteBeginSingle() : StoreWriteBegin()) != 0) return -1;
   int rc = 0;
@@ -90,22 +122,19 @@ int EngSetImportMark(const char* file, const ImportMark* mark, uint64_t failedLi
     d.BindBlob(1, file, n);
     rc = d.Run("import marks");
   }
+  // Held until the group commits (FlushImportMarks): the group's last
+  // mark of the file is the one written.
   if (rc == 0) {
-    Sql s("INSERT INTO import_marks (file, size, mtime, lines, failed, prev_doc, prev_key, complete) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT (file) DO UPDATE SET "
-          "size = excluded.size, mtime = excluded.mtime, lines = excluded.lines, "
-          "failed = excluded.failed, prev_doc = excluded.prev_doc, prev_key = excluded.prev_key, "
-          "complete = excluded.complete");
-    s.BindBlob(1, file, n);
-    s.BindInt(2, static_cast<int64_t>(mark->size));
-    s.BindInt(3, mark->mtime);
-    s.BindInt(4, static_cast<int64_t>(mark->lines));
-    s.BindInt(5, static_cast<int64_t>(mark->failed));
-    s.BindInt(6, mark->prevDoc);
-    s.BindBlob(7, mark->prevKey, keyLength);
-    s.BindInt(8, mark->complete ? 1 : 0);
-    // Sent with the next statement on a server: a mark costs no round trip.
-    rc = s.Send("import marks");
+    Engine* e = TheEngine();
+    HeldImportMark* held = Held(std::string_view(file, n));
+    if (held == nullptr) {
+      e->pending_marks.push_back(HeldImportMark{std::string(file, n), ImportMark()});
+      held = &e->pending_marks.back();
+    }
+    held->mark = *mark;
+    held->mark.complete = mark->complete ? 1 : 0;
+    std::memset(held->mark.prevKey, 0, sizeof held->mark.prevKey);
+    std::memcpy(held->mark.prevKey, mark->prevKey, keyLength);  // as a read would give it
   }
   if (rc == 0 && failedLine != 0) {
     Sql f("INSERT INTO import_failures (file, line) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
@@ -182,4 +211,18 @@ int EngClearImportRemovals(const char* file) {
   Sql s("DELETE FROM import_removals WHERE file = ?1");
   s.BindBlob(1, file, n);
   return StoreWriteEnd(s.Run("import removals"));
+}
+
+int FlushImportMarks() {
+  Engine* e = TheEngine();
+  if (e == nullptr || e->pending_marks.empty() || e->depth > 0) return 0;
+  std::vector<HeldImportMark> marks;
+  marks.swap(e->pending_marks);
+  int rc = 0;
+  for (const HeldImportMark& m : marks)
+    if ((rc = WriteMark(m)) != 0) break;
+  if (rc == 0) return 0;
+  int saved = EngGetLastError();
+  StoreRollbackGroup();
+  return StoreFail(saved != 0 ? saved : kEngDatabaseError);
 }

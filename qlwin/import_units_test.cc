@@ -259,4 +259,59 @@ TEST_F(UnitTest, AMarkIsUndoneWithItsUnit) {
   EXPECT_FALSE(Exists(7));
 }
 
+// A group writes the last mark each file was given in it, once, as it
+// commits: what the group's reads see is that mark; a unit undone puts back
+// the one before it (also after kept units of the same group); a group
+// undone leaves the stored mark as it was, and nothing of it reaches the
+// next group; in per-operation mode each mark is stored at once.
+TEST_F(UnitTest, MarksHeldInTheGroupReachTheDatasetWithItOnly) {
+  ASSERT_EQ(EngSetSetting("group_ms", "3600000"), 0);
+  const char* a = "/in/a.txt";
+  const char* b = "/in/b.txt";
+  auto stored_lines = [&] { return Committed("SELECT coalesce(sum(lines), 0) FROM import_marks"); };
+  auto lines_of = [](const char* file) {
+    ImportMark got;
+    return EngGetImportMark(file, &got) == 0 ? static_cast<long>(got.lines) : -1L;
+  };
+  ImportMark m;
+  for (uint64_t n = 1; n <= 6; ++n) {
+    ASSERT_EQ(EngBeginUnit(), 0);
+    ASSERT_EQ(EngInsert(kTabProfile, Profile(static_cast<uint32_t>(n)).data()), 0);
+    m.lines = n;
+    std::snprintf(m.prevKey, sizeof m.prevKey, "K%d", static_cast<int>(n));
+    ASSERT_EQ(EngSetImportMark(a, &m, 0), 0);
+    EXPECT_EQ(lines_of(a), static_cast<long>(n)) << "the group reads its own mark";
+    bool keep = n % 3 != 0;  // lines 3 and 6 are undone
+    ASSERT_EQ(EngEndUnit(keep ? 1 : 0), 0);
+    EXPECT_EQ(lines_of(a), static_cast<long>(keep ? n : n - 1)) << "line " << n;
+  }
+  m.lines = 40;
+  ASSERT_EQ(EngSetImportMark(b, &m, 0), 0);
+  EXPECT_EQ(stored_lines(), 0) << "nothing committed yet";
+  ASSERT_EQ(EngCommit(), 0);
+  EXPECT_EQ(Committed("SELECT count(*) FROM import_marks"), 2);
+  EXPECT_EQ(stored_lines(), 45);
+  ImportMark got;
+  ASSERT_EQ(EngGetImportMark(a, &got), 0);
+  EXPECT_STREQ(got.prevKey, "K5");
+
+  // A group undone: its marks are gone, and do not come with the next one.
+  ASSERT_EQ(EngBeginBatch(), 0);
+  m.lines = 1000;
+  ASSERT_EQ(EngSetImportMark(a, &m, 0), 0);
+  EXPECT_EQ(lines_of(a), 1000);
+  ASSERT_EQ(EngEndBatch(0), 0);
+  EXPECT_EQ(lines_of(a), 5);
+  ASSERT_EQ(EngInsert(kTabProfile, Profile(20).data()), 0);
+  ASSERT_EQ(EngCommit(), 0);
+  EXPECT_EQ(stored_lines(), 45);
+
+  // Every operation its own commit: stored as the call returns.
+  ASSERT_EQ(EngSetSetting("commit", "operation"), 0);
+  m.lines = 7;
+  ASSERT_EQ(EngSetImportMark(b, &m, 0), 0);
+  EXPECT_EQ(stored_lines(), 12);
+  ASSERT_EQ(EngSetSetting("commit", "group"), 0);
+}
+
 }  // namespace

@@ -38,6 +38,7 @@ void ForgetDatasetState(Engine* e) {
   e->in_group = false;
   e->depth = 0;
   e->pending_activity.clear();
+  e->pending_marks.clear();
   e->lost_detail = 0;
   e->lost_text.clear();
   e->activity_mark = 0;

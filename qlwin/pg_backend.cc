@@ -177,17 +177,29 @@ int PgBackend::Commit() {
   if (PQtransactionStatus(conn_->raw()) != PQTRANS_INTRANS)
     return StoreFail(kEngOwnText, "The server undid the open write group after an error; its "
                                   "writes since the last commit are lost.");
-  if (conn_->FlushWrites("commit") != 0) return -1;
   std::string payload = GroupPayload();
-  std::string sql = conn_->TakeDeferred() + "NOTIFY " + conn_->quoted_channel() +
-                    (payload.empty() ? "" : ", '" + payload + "'") + "; COMMIT";
-  PGresult* r = PQexec(conn_->raw(), sql.c_str());
+  std::string notify =
+      "NOTIFY " + conn_->quoted_channel() + (payload.empty() ? "" : ", '" + payload + "'");
   int rc = 0;
-  if (PQresultStatus(r) != PGRES_COMMAND_OK)
-    rc = conn_->Fail(r, "commit");
-  else if (std::strcmp(PQcmdStatus(r), "COMMIT") != 0)
-    rc = StoreFail(kEngOwnText, "The server did not commit the write group; its writes are lost.");
-  PQclear(r);
+  if (conn_->HasPreparedPending()) {
+    // The writes still held (the activity records with their lock, the
+    // import marks), the notification and the commit in one round trip:
+    // the activity lock is held for the server's work alone, never for a
+    // round trip to this process.
+    conn_->Defer(notify);
+    conn_->Defer("COMMIT");
+    if (conn_->FlushWrites("commit") != 0) return -1;
+    if (PQtransactionStatus(conn_->raw()) != PQTRANS_IDLE)
+      rc = StoreFail(kEngOwnText, "The server did not commit the write group; its writes are lost.");
+  } else {
+    std::string sql = conn_->TakeDeferred() + notify + "; COMMIT";
+    PGresult* r = PQexec(conn_->raw(), sql.c_str());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+      rc = conn_->Fail(r, "commit");
+    else if (std::strcmp(PQcmdStatus(r), "COMMIT") != 0)
+      rc = StoreFail(kEngOwnText, "The server did not commit the write group; its writes are lost.");
+    PQclear(r);
+  }
   if (rc != 0) return -1;
   in_txn_ = false;
   activity_locked_ = false;
@@ -241,6 +253,9 @@ int PgBackend::ReleaseSavepoint(StoreSavepoint which) {
 void PgBackend::RollbackToSavepoint(StoreSavepoint which) {
   DropWalks();
   hint_doc_ = -1;
+  // A lock taken after the savepoint goes with it: taken again when needed
+  // (taking one already held costs nothing).
+  activity_locked_ = false;
   bool unit = which == StoreSavepoint::kUnit;
   // A transaction spoiled by a deferred write stays refused until it is
   // undone whole: going back to a savepoint could keep half of it.

@@ -81,6 +81,8 @@ class PgConn {
   // Sends what is deferred when it holds a prepared write (which cannot go
   // as text): 0, or -1 recorded.
   int FlushWrites(const char* where);
+  // What is deferred holds a prepared write.
+  bool HasPreparedPending() const;
   // A deferred command failed since the transaction began: what the
   // transaction did is not what the engine was told, so it may only be
   // undone whole (never rolled back to a savepoint and continued).
@@ -143,7 +145,6 @@ class PgConn {
   // null, in one pipeline (see ExecPrepared).
   int Pipeline(const char* name, int n, const char* const* values, const int* lengths,
                const int* formats, const char* where, PGresult** out);
-  bool HasPreparedPending() const;
   std::vector<Pending> pending_;  // deferred commands, in order
   bool spoiled_ = false;
   // The read sent ahead: its tag (0: none), whether its result is still on

@@ -496,7 +496,7 @@ int PgStatement::Send(const char* where) {
   conn_->DeferPrepared(name_.c_str(), static_cast<int>(n), values.data(), lengths.data(),
                        formats.data());
   changes_ = 0;
-  if (!written_.empty()) owner_->TableWritten(written_);
+  if (!written_.empty() && !tells_writes_) owner_->TableWritten(written_);
   return 0;
 }
 

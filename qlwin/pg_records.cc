@@ -343,13 +343,12 @@ int PgBackend::ReadRecord(const TableDef& t, const KeyDef& k, StoreSeek op,
   return 1;
 }
 
+// Taken with the statement that inserts the records, in the same round
+// trip (PgConn::Defer): a lock that fails spoils the group, which is then
+// undone whole.
 int PgBackend::LockActivity() {
   if (activity_locked_) return 0;
-  StoreStatement* s = Statement("SELECT pg_advisory_xact_lock(?1, 0)");
-  s->BindInt(1, lock_space_);
-  int r = s->Step("activity");
-  s->Reset();
-  if (r < 0) return -1;
+  conn_->Defer("SELECT pg_advisory_xact_lock(" + std::to_string(lock_space_) + ", 0)");
   activity_locked_ = true;
   return 0;
 }
@@ -427,7 +426,9 @@ int PgBackend::InsertActivity(const unsigned char* recs, size_t count) {
       "unnest(?1::bytea[], ?2::bytea[]) WITH ORDINALITY AS u(r, k, n) ORDER BY n");
   s->BindBlob(1, rec_array.data(), rec_array.size());
   s->BindBlob(2, key_array.data(), key_array.size());
-  int r = s->Step("activity");
+  // Sent with the next statement, or with the commit (the usual case, when
+  // the group's records go in right before it): no round trip of its own.
+  int r = s->Send("activity");
   s->Reset();
   Forget(walks_[kTabActivity]);
   lookups_[kTabActivity].rows.clear();

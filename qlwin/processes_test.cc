@@ -1,6 +1,7 @@
 // The engine with more than one process on a dataset, and with a process
 // that dies in the middle of its work.
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "qlwin/other_connection_test_support.h"
 #include "qlwin/layout/activity.h"
 #include "qlwin/engine_test_fixture.h"
+#include "qlwin/qlwin_admin.h"
 
 namespace {
 
@@ -80,6 +82,68 @@ TEST_F(ProcessesTest, TwoProcessesNeverDrawTheSameDocumentNumber) {
   std::set<uint32_t> unique(all.begin(), all.end());
   EXPECT_EQ(unique.size(), all.size()) << "a number was given twice";
   EXPECT_GT(*unique.begin(), 500u);
+}
+
+// Activity records get their positions in the order their groups commit,
+// whoever began first: a reader that follows the records of two writers
+// committing at the same time (always asking for what came after the last
+// position it saw) misses none of them.
+TEST_F(ProcessesTest, AReaderFollowingTheActivityOfTwoWritersMissesNothing) {
+  ASSERT_EQ(EngCloseDataset(), 0);
+  const int groups = 150, per_group = 3;
+  pid_t pids[2];
+  for (int k = 0; k < 2; ++k) {
+    pids[k] = fork();
+    if (pids[k] == 0) {
+      if (Open(nullptr) != 0) _exit(1);
+      for (int g = 0; g < groups; ++g) {
+        for (int i = 0; i < per_group; ++i) {
+          Rec r = Profile(static_cast<uint32_t>(1 + k * 100000 + g * per_group + i));
+          if (EngInsert(kTabProfile, r.data()) != 0) _exit(2);
+        }
+        if (EngCommit() != 0) _exit(3);
+      }
+      _exit(EngCloseDataset() == 0 ? 0 : 4);
+    }
+  }
+  ASSERT_EQ(Open(nullptr), 0);
+  std::set<int64_t> seen;
+  int64_t after = 0;
+  int64_t pos[64];
+  std::vector<unsigned char> recs(64 * layout::activity::kSize);
+  int running = 2;
+  auto follow = [&] {
+    for (;;) {
+      int n = EngReadStoredActivity(after, 64, pos, recs.data());
+      ASSERT_GE(n, 0);
+      if (n == 0) return;
+      for (int i = 0; i < n; ++i) seen.insert(pos[i]);
+      after = pos[n - 1];
+    }
+  };
+  while (running > 0) {
+    follow();
+    ASSERT_EQ(EngCommit(), 0);  // the next reads see the latest commits
+    for (pid_t& p : pids) {
+      int status = 0;
+      if (p > 0 && waitpid(p, &status, WNOHANG) == p) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        p = 0;
+        --running;
+      }
+    }
+  }
+  follow();
+  int64_t all = 0;
+  for (after = 0;;) {
+    int n = EngReadStoredActivity(after, 64, pos, recs.data());
+    ASSERT_GE(n, 0);
+    if (n == 0) break;
+    all += n;
+    after = pos[n - 1];
+  }
+  EXPECT_EQ(all, 2 * groups * per_group);
+  EXPECT_EQ(static_cast<int64_t>(seen.size()), all) << "records that came in behind a position already seen";
 }
 
 // On a server a process draws its numbers in blocks while its group is

@@ -113,12 +113,56 @@ TEST_F(ServerConnectionTest, ALossBetweenGroupsIsNotEvenNoticed) {
 
 namespace {
 
-// An import mark goes to the server with the next statement. When it fails
-// there (here a trigger refuses it), the statement that carried it fails,
-// and the group is undone whole and reported so: never back to a savepoint
-// of the spoiled transaction, which would drop a unit already ended, and
-// nothing written after it in that transaction.
-TEST_F(ServerConnectionTest, AMarkRefusedWithTheNextStatementUndoesTheGroupWhole) {
+// The record of a failed import line goes to the server with the next
+// statement. When it fails there (here a trigger refuses it), the statement
+// that carried it fails, and the group is undone whole and reported so:
+// never back to a savepoint of the spoiled transaction, which would drop a
+// unit already ended, and nothing written after it in that transaction.
+TEST_F(ServerConnectionTest, AWriteRefusedWithTheNextStatementUndoesTheGroupWhole) {
+  ASSERT_EQ(EngSetSetting("group_ms", "3600000"), 0);
+  ASSERT_EQ(EngInsert(kTabProfile, Profile(1).data()), 0);
+  ASSERT_EQ(EngCommit(), 0);
+  ASSERT_EQ(OtherConnection(dir_, "",
+                            "CREATE FUNCTION no_failures() RETURNS trigger LANGUAGE plpgsql AS "
+                            "$$BEGIN RAISE EXCEPTION 'no failures today'; END$$; "
+                            "CREATE TRIGGER no_failures BEFORE INSERT ON import_failures "
+                            "FOR EACH ROW EXECUTE FUNCTION no_failures()"),
+            "");
+  ImportMark mark;
+  mark.size = 10;
+  mark.mtime = 1;
+  mark.lines = 1;
+  mark.failed = 1;
+  rollbacks_ = 0;
+  ASSERT_EQ(EngBeginUnit(), 0);
+  ASSERT_EQ(EngInsert(kTabProfile, Profile(2).data()), 0);
+  ASSERT_EQ(EngSetImportMark("list.txt", &mark, 1), 0) << "sent later, with the next statement";
+  ASSERT_EQ(EngEndUnit(1), 0);
+  ASSERT_EQ(EngBeginUnit(), 0);
+  Rec r = Profile(1);
+  EXPECT_EQ(EngGetEqual(kTabProfile, 1, r.data()), -1);
+  EXPECT_NE(LastText().find("no failures today"), std::string::npos) << LastText();
+  EngEndUnit(0);
+  // The group is gone: the next write says so and the program hears it once.
+  EXPECT_EQ(EngInsert(kTabProfile, Profile(4).data()), -1);
+  EXPECT_NE(LastText().find("writes since the last commit are lost"), std::string::npos)
+      << LastText();
+  EXPECT_EQ(rollbacks_, 1);
+  ASSERT_EQ(OtherConnection(dir_, "", "DROP TRIGGER no_failures ON import_failures"), "");
+  ASSERT_EQ(EngInsert(kTabProfile, Profile(5).data()), 0);
+  ASSERT_EQ(EngSetImportMark("list.txt", &mark, 1), 0);
+  ASSERT_EQ(EngCommit(), 0);
+  EXPECT_EQ(StoredProfiles(), 2);
+  EXPECT_EQ(OtherConnectionCount(dir_, "SELECT count(*) FROM profiles WHERE id IN (1, 5)"), 2);
+  EXPECT_EQ(OtherConnectionCount(dir_, "SELECT count(*) FROM import_marks"), 1);
+  EXPECT_EQ(OtherConnectionCount(dir_, "SELECT count(*) FROM import_failures"), 1);
+  EXPECT_EQ(rollbacks_, 1);
+}
+
+// The marks a group holds are written as it commits. One the server refuses
+// there fails the commit: the group is lost whole (its lines with their
+// mark), the program hears it once, and the next group starts clean.
+TEST_F(ServerConnectionTest, AMarkRefusedAtTheCommitLosesTheGroupWhole) {
   ASSERT_EQ(EngSetSetting("group_ms", "3600000"), 0);
   ASSERT_EQ(EngInsert(kTabProfile, Profile(1).data()), 0);
   ASSERT_EQ(EngCommit(), 0);
@@ -129,31 +173,26 @@ TEST_F(ServerConnectionTest, AMarkRefusedWithTheNextStatementUndoesTheGroupWhole
                             "FOR EACH ROW EXECUTE FUNCTION no_marks()"),
             "");
   ImportMark mark;
-  mark.size = 10;
-  mark.mtime = 1;
   mark.lines = 1;
   rollbacks_ = 0;
-  ASSERT_EQ(EngBeginUnit(), 0);
-  ASSERT_EQ(EngInsert(kTabProfile, Profile(2).data()), 0);
-  ASSERT_EQ(EngSetImportMark("list.txt", &mark, 0), 0) << "sent later, with the next statement";
-  ASSERT_EQ(EngEndUnit(1), 0);
-  ASSERT_EQ(EngBeginUnit(), 0);
-  Rec r = Profile(1);
-  EXPECT_EQ(EngGetEqual(kTabProfile, 1, r.data()), -1);
+  for (uint32_t doc : {2u, 3u}) {
+    ASSERT_EQ(EngBeginUnit(), 0);
+    ASSERT_EQ(EngInsert(kTabProfile, Profile(doc).data()), 0);
+    ASSERT_EQ(EngSetImportMark("list.txt", &mark, 0), 0);
+    ASSERT_EQ(EngEndUnit(1), 0);
+    ++mark.lines;
+  }
+  EXPECT_EQ(EngCommit(), -1);
   EXPECT_NE(LastText().find("no marks today"), std::string::npos) << LastText();
-  EngEndUnit(0);
-  // The group is gone: the next write says so and the program hears it once.
-  EXPECT_EQ(EngInsert(kTabProfile, Profile(4).data()), -1);
-  EXPECT_NE(LastText().find("writes since the last commit are lost"), std::string::npos)
-      << LastText();
   EXPECT_EQ(rollbacks_, 1);
+  EXPECT_EQ(StoredProfiles(), 1);
+  ImportMark got;
+  EXPECT_EQ(EngGetImportMark("list.txt", &got), -1) << "the mark went with its group";
   ASSERT_EQ(OtherConnection(dir_, "", "DROP TRIGGER no_marks ON import_marks"), "");
   ASSERT_EQ(EngInsert(kTabProfile, Profile(5).data()), 0);
-  ASSERT_EQ(EngSetImportMark("list.txt", &mark, 0), 0);
   ASSERT_EQ(EngCommit(), 0);
-  EXPECT_EQ(StoredProfiles(), 2);
   EXPECT_EQ(OtherConnectionCount(dir_, "SELECT count(*) FROM profiles WHERE id IN (1, 5)"), 2);
-  EXPECT_EQ(OtherConnectionCount(dir_, "SELECT count(*) FROM import_marks"), 1);
+  EXPECT_EQ(OtherConnectionCount(dir_, "SELECT count(*) FROM import_marks"), 0);
   EXPECT_EQ(rollbacks_, 1);
 }
 

@@ -23,10 +23,12 @@ fi
 
 # traced NAME PROG ARGS...: PROG run under strace into $T/NAME.trace (in a
 # sanitizer build without its leak check, which cannot run under a tracer).
+# Each call's data is shown up to 8 KB: on a server a group's last writes
+# go out with its COMMIT in one send, the COMMIT after them.
 traced() {
   local name=$1 prog=$2
   shift 2
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -y -s 256 -o "$T/$name.trace" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -qq -y -s 8192 -o "$T/$name.trace" \
     -e trace=copy_file_range,write,pwrite64,sendto,syncfs,fsync,fdatasync,unlink,unlinkat \
     "$QL_BIN_DIR/$prog" "$@" </dev/null >"$T/out" 2>"$T/err"
   rc=$?
