@@ -8,13 +8,15 @@
 // What it holds is dropped when another process commits a write to its
 // table (the commit's notification; a profile walk by document number only
 // for a write in the range it holds), when this process writes a row in the
-// range it holds, when a write of this process is undone, at EngCommit and
-// when it is group_ms old: so it never gives a row that a read now would
-// give otherwise, except for what another process committed in the moment
-// before its notification was heard. From a walk's third batch on, the
-// query for the next batch goes out as soon as a batch arrives, and the
-// server reads it while the caller goes through the rows held
-// (SendWalkAhead); whatever drops the rows held drops that batch too.
+// range it holds, when a write of this process is undone, when the dataset
+// is closed or its connection parked, and when it is group_ms old (a commit
+// keeps it: its rows are what this process read or committed): so it never
+// gives a row that a read now would give otherwise, except for what another
+// process committed in the moment before its notification was heard. From
+// a walk's third batch on, the query for the next batch goes out as soon as
+// a batch arrives, and the server reads it while the caller goes through
+// the rows held (SendWalkAhead); whatever drops the rows held drops that
+// batch too.
 #include <time.h>
 
 #include <algorithm>
