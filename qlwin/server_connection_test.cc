@@ -34,6 +34,20 @@ class ServerConnectionTest : public EngineTest {
 
   long StoredProfiles() { return OtherConnectionCount(dir_, "SELECT count(*) FROM profiles"); }
 
+  // The server refuses every EVENTS ("INSERT", "INSERT OR UPDATE") on table
+  // with "no WHAT today", by a trigger no_WHAT until Accept. "" when done.
+  std::string Refuse(const std::string& what, const std::string& events, const std::string& table) {
+    const std::string f = "no_" + what;
+    return OtherConnection(dir_, "",
+                           "CREATE FUNCTION " + f + "() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$BEGIN RAISE EXCEPTION 'no " + what + " today'; END$$; "
+                           "CREATE TRIGGER " + f + " BEFORE " + events + " ON " + table +
+                               " FOR EACH ROW EXECUTE FUNCTION " + f + "()");
+  }
+  std::string Accept(const std::string& what, const std::string& table) {
+    return OtherConnection(dir_, "", "DROP TRIGGER no_" + what + " ON " + table);
+  }
+
   static std::string LastText() {
     char text[200] = {};
     EngGetErrorText(text, sizeof text);
@@ -122,12 +136,7 @@ TEST_F(ServerConnectionTest, AWriteRefusedWithTheNextStatementUndoesTheGroupWhol
   ASSERT_EQ(EngSetSetting("group_ms", "3600000"), 0);
   ASSERT_EQ(EngInsert(kTabProfile, Profile(1).data()), 0);
   ASSERT_EQ(EngCommit(), 0);
-  ASSERT_EQ(OtherConnection(dir_, "",
-                            "CREATE FUNCTION no_failures() RETURNS trigger LANGUAGE plpgsql AS "
-                            "$$BEGIN RAISE EXCEPTION 'no failures today'; END$$; "
-                            "CREATE TRIGGER no_failures BEFORE INSERT ON import_failures "
-                            "FOR EACH ROW EXECUTE FUNCTION no_failures()"),
-            "");
+  ASSERT_EQ(Refuse("failures", "INSERT", "import_failures"), "");
   ImportMark mark;
   mark.size = 10;
   mark.mtime = 1;
@@ -148,7 +157,7 @@ TEST_F(ServerConnectionTest, AWriteRefusedWithTheNextStatementUndoesTheGroupWhol
   EXPECT_NE(LastText().find("writes since the last commit are lost"), std::string::npos)
       << LastText();
   EXPECT_EQ(rollbacks_, 1);
-  ASSERT_EQ(OtherConnection(dir_, "", "DROP TRIGGER no_failures ON import_failures"), "");
+  ASSERT_EQ(Accept("failures", "import_failures"), "");
   ASSERT_EQ(EngInsert(kTabProfile, Profile(5).data()), 0);
   ASSERT_EQ(EngSetImportMark("list.txt", &mark, 1), 0);
   ASSERT_EQ(EngCommit(), 0);
@@ -166,12 +175,7 @@ TEST_F(ServerConnectionTest, AMarkRefusedAtTheCommitLosesTheGroupWhole) {
   ASSERT_EQ(EngSetSetting("group_ms", "3600000"), 0);
   ASSERT_EQ(EngInsert(kTabProfile, Profile(1).data()), 0);
   ASSERT_EQ(EngCommit(), 0);
-  ASSERT_EQ(OtherConnection(dir_, "",
-                            "CREATE FUNCTION no_marks() RETURNS trigger LANGUAGE plpgsql AS "
-                            "$$BEGIN RAISE EXCEPTION 'no marks today'; END$$; "
-                            "CREATE TRIGGER no_marks BEFORE INSERT OR UPDATE ON import_marks "
-                            "FOR EACH ROW EXECUTE FUNCTION no_marks()"),
-            "");
+  ASSERT_EQ(Refuse("marks", "INSERT OR UPDATE", "import_marks"), "");
   ImportMark mark;
   mark.lines = 1;
   rollbacks_ = 0;
@@ -188,7 +192,7 @@ TEST_F(ServerConnectionTest, AMarkRefusedAtTheCommitLosesTheGroupWhole) {
   EXPECT_EQ(StoredProfiles(), 1);
   ImportMark got;
   EXPECT_EQ(EngGetImportMark("list.txt", &got), -1) << "the mark went with its group";
-  ASSERT_EQ(OtherConnection(dir_, "", "DROP TRIGGER no_marks ON import_marks"), "");
+  ASSERT_EQ(Accept("marks", "import_marks"), "");
   ASSERT_EQ(EngInsert(kTabProfile, Profile(5).data()), 0);
   ASSERT_EQ(EngCommit(), 0);
   EXPECT_EQ(OtherConnectionCount(dir_, "SELECT count(*) FROM profiles WHERE id IN (1, 5)"), 2);
